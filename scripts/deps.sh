@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package Velmora needs to build, run and test.
+# Idempotent: packages already present are not touched.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # toolkit
+  qt6-base-dev libgl-dev libegl-dev libgl1-mesa-dri
+  # audio engine
+  libsdl2-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libmpcdec-dev libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont
+  libsoundtouch-dev libfftw3-dev libcdio-dev libcdio-paranoia-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-libav
+  libcurl4-openssl-dev
+  # global keys, desktop
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev
+  # fixtures and independent readers used by the tests
+  ffmpeg sox lame vorbis-tools flac wavpack speex musepack-tools
+  default-jre-headless libjmac-java openmpt123 njam-data biniax2-data
+  libtag1-dev eyed3
+  # window and smoke tests
+  xvfb xauth xdotool x11-utils imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "deps.sh: installing ${missing[*]}" >&2
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

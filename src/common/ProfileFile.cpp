@@ -1,0 +1,239 @@
+#include "common/ProfileFile.h"
+
+#include "common/AtomicFile.h"
+
+#include <cctype>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool parseProfileInteger(std::string_view text, std::int32_t& out) {
+    text = trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    if (text.front() == '$' ||
+        (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))) {
+        text.remove_prefix(text.front() == '$' ? 1 : 2);
+        if (text.empty() || text.size() > 8) {
+            // More than eight digits may still be leading zeros.
+            while (text.size() > 8 && text.front() == '0')
+                text.remove_prefix(1);
+            if (text.empty() || text.size() > 8) return false;
+        }
+        std::uint32_t v = 0;
+        for (const char c : text) {
+            const int d = hexDigit(c);
+            if (d < 0) return false;
+            v = (v << 4) | std::uint32_t(d);
+        }
+        // Hexadecimal values are 32-bit patterns: $FFFFFFFF is -1.
+        const auto s = static_cast<std::int32_t>(v);
+        out = negative ? static_cast<std::int32_t>(0u - v) : s;
+        return true;
+    }
+    std::int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max() ||
+        v < std::numeric_limits<std::int32_t>::min())
+        return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+ProfileFile::Line ProfileFile::parseLine(std::string_view raw) {
+    Line line;
+    line.raw = std::string(raw);
+    const std::string_view t = trim(raw);
+    if (!t.empty() && t.front() == '[') {
+        const std::size_t close = t.find(']');
+        line.kind = Line::Section;
+        line.name = std::string(trim(t.substr(1, close == npos ? npos : close - 1)));
+        return line;
+    }
+    if (t.empty() || t.front() == ';') return line;
+    const std::size_t eq = t.find('=');
+    if (eq == npos) return line;
+    line.kind = Line::Key;
+    line.name = std::string(trim(t.substr(0, eq)));
+    std::string_view v = trim(t.substr(eq + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    line.value = std::string(v);
+    return line;
+}
+
+ProfileFile ProfileFile::parse(std::string_view text) {
+    ProfileFile file;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        file.lines_.push_back(parseLine(text.substr(0, nl)));
+        if (nl == npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return file;
+}
+
+ProfileFile ProfileFile::load(const std::filesystem::path& path) {
+    std::string content;
+    if (!readWholeFile(path, content)) return {};
+    return parse(content);
+}
+
+std::size_t ProfileFile::findSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Line::Section && sameName(lines_[i].name, section)) return i;
+    return npos;
+}
+
+std::size_t ProfileFile::sectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != Line::Section)
+        ++i;
+    return i;
+}
+
+std::size_t ProfileFile::findKey(std::size_t header, std::string_view key) const {
+    const std::size_t end = sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == Line::Key && sameName(lines_[i].name, key)) return i;
+    return npos;
+}
+
+std::optional<std::string> ProfileFile::value(std::string_view section,
+                                              std::string_view key) const {
+    const std::size_t header = findSection(section);
+    if (header == npos) return std::nullopt;
+    const std::size_t at = findKey(header, key);
+    if (at == npos) return std::nullopt;
+    return lines_[at].value;
+}
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key,
+                                    std::string_view fallback) const {
+    auto v = value(section, key);
+    return v ? *v : std::string(fallback);
+}
+
+std::int32_t ProfileFile::readInteger(std::string_view section, std::string_view key,
+                                      std::int32_t fallback) const {
+    auto v = value(section, key);
+    std::int32_t out;
+    return v && parseProfileInteger(*v, out) ? out : fallback;
+}
+
+bool ProfileFile::readBool(std::string_view section, std::string_view key, bool fallback) const {
+    return readInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void ProfileFile::writeString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    Line line;
+    line.kind = Line::Key;
+    line.name = std::string(trim(key));
+    line.value = std::string(value);
+    line.raw = line.name + "=" + line.value;
+
+    std::size_t header = findSection(section);
+    if (header == npos) {
+        Line head;
+        head.kind = Line::Section;
+        head.name = std::string(trim(section));
+        head.raw = "[" + head.name + "]";
+        lines_.push_back(std::move(head));
+        lines_.push_back(std::move(line));
+        return;
+    }
+    if (const std::size_t at = findKey(header, key); at != npos) {
+        line.name = lines_[at].name; // keep the key's spelling in the file
+        line.raw = line.name + "=" + line.value;
+        lines_[at] = std::move(line);
+        return;
+    }
+    // After the section's last non-blank line, so blank separator lines stay
+    // between sections.
+    std::size_t insertAt = sectionEnd(header);
+    while (insertAt > header + 1 && trim(lines_[insertAt - 1].raw).empty())
+        --insertAt;
+    lines_.insert(lines_.begin() + std::ptrdiff_t(insertAt), std::move(line));
+}
+
+void ProfileFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void ProfileFile::writeBool(std::string_view section, std::string_view key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+std::string ProfileFile::text() const {
+    std::string out;
+    for (const Line& line : lines_) {
+        std::string_view raw = line.raw;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        out += raw;
+        out += '\n';
+    }
+    return out;
+}
+
+bool ProfileFile::save(const std::filesystem::path& path, std::string* error) const {
+    return writeFileAtomically(path, text(), error);
+}
+
+std::vector<std::string> ProfileFile::sections() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Line::Section && findSection(lines_[i].name) == i)
+            out.push_back(lines_[i].name);
+    return out;
+}
+
+std::vector<std::string> ProfileFile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    const std::size_t header = findSection(section);
+    if (header == npos) return out;
+    const std::size_t end = sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == Line::Key) out.push_back(lines_[i].name);
+    return out;
+}
+
+} // namespace velmora
