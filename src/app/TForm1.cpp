@@ -1,0 +1,322 @@
+#include "app/TForm1.h"
+
+#include "common/CommandLine.h"
+#include "equalizer/ui/TEq.h"
+#include "options/ui/TForm2.h"
+#include "platform/AppPaths.h"
+#include "playlist/ui/TPlaylist.h"
+#include "ui/TitlePanel.h"
+#include "vis/ui/TVisualizer.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <fenv.h>
+
+using namespace velmora;
+
+namespace {
+
+// The main window's top panel: a press drags the window.
+class DragPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) ui::startWindowMove(this);
+        QWidget::mousePressEvent(event);
+    }
+};
+
+QLabel* makeLabel(const QString& text, QWidget* parent, QRect place, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QSlider* makeBar(Qt::Orientation o, int min, int max, int position, const QString& hint,
+                 QWidget* parent, QRect place) {
+    auto* bar = new QSlider(o, parent);
+    bar->setRange(min, max);
+    bar->setValue(position);
+    bar->setToolTip(hint);
+    bar->setGeometry(place);
+    // Vertical bars have their minimum at the top.
+    if (o == Qt::Vertical) bar->setInvertedAppearance(true);
+    return bar;
+}
+
+QPushButton* makeButton(const QString& text, const QString& hint, QWidget* parent, QRect place) {
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(hint);
+    b->setGeometry(place);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QToolButton* makeToolButton(const QString& text, const QString& hint, QWidget* parent,
+                            QRect place) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setGeometry(place);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+TForm1::TForm1(app::AppInstances& instances, std::vector<std::string> args, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances),
+      args_(std::move(args)) {
+    setObjectName("Form1");
+    setWindowTitle("Velmora");
+    resize(kDesignedWidth, kDesignedHeight);
+    setMinimumSize(400, 170);
+    buildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls() {
+    topPanel = new DragPanel(this);
+    topPanel->setObjectName("topPanel");
+    topPanel->setGeometry(0, 0, kDesignedWidth, 25);
+    topPanel->setAutoFillBackground(true);
+    makeLabel("Velmora", topPanel, QRect(60, 5, 280, 15), true)
+        ->setAttribute(Qt::WA_TransparentForMouseEvents);
+    btnOptions = makeButton("Options", "More Options...", topPanel, QRect(6, 4, 43, 15));
+    btnMinimize =
+        makeToolButton(QString::fromUtf8("\u2013"), "Minimize", topPanel, QRect(370, 4, 14, 14));
+    btnExit = makeToolButton(QString::fromUtf8("\u00D7"), "Exit", topPanel, QRect(384, 4, 14, 14));
+
+    controlsPanel = new QWidget(this);
+    controlsPanel->setObjectName("controlsPanel");
+    controlsPanel->setGeometry(0, 25, kDesignedWidth, 123);
+    btnEq = makeButton("EQ", "Equalizer", controlsPanel, QRect(4, 6, 25, 21));
+    btnPl = makeButton("Pl", "Playlist", controlsPanel, QRect(4, 28, 25, 21));
+    btnVis = makeButton("Vis", "Visualizer", controlsPanel, QRect(4, 52, 25, 21));
+
+    titlePanel = new QWidget(controlsPanel);
+    titlePanel->setObjectName("titlePanel");
+    titlePanel->setGeometry(32, 3, 201, 73);
+    lblTitle = makeLabel("--- Velmora Player By:Tarbek ---", titlePanel, QRect(20, 3, 163, 13));
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblTime = makeLabel("00:00:00", titlePanel, QRect(18, 18, 56, 14), true);
+    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotal = makeLabel("of 00:00:00", titlePanel, QRect(78, 18, 73, 14), true);
+    lblInfo = makeLabel("", titlePanel, QRect(6, 34, 97, 13));
+    lblChannelInfo = makeLabel("", titlePanel, QRect(106, 34, 92, 13));
+    makeLabel("Bal", titlePanel, QRect(8, 52, 18, 13));
+    makeLabel("Vol", titlePanel, QRect(106, 52, 18, 13));
+    tbBalance =
+        makeBar(Qt::Horizontal, -100, 100, 0, " Balance", titlePanel, QRect(26, 48, 76, 20));
+    tbVolume = makeBar(Qt::Horizontal, 0, 100, 82, "Volume", titlePanel, QRect(123, 48, 76, 20));
+
+    makeLabel("Tmp.", controlsPanel, QRect(338, 4, 30, 13));
+    makeLabel("Pitch", controlsPanel, QRect(372, 4, 30, 13));
+    TbTempo = makeBar(Qt::Vertical, -30, 30, 0, "Tempo", controlsPanel, QRect(340, 18, 20, 89));
+    tbPitch = makeBar(Qt::Vertical, -30, 30, 0, "Pitch", controlsPanel, QRect(372, 18, 20, 89));
+    makeLabel("Samplerate", controlsPanel, QRect(267, 88, 60, 13));
+    tbSamplerate = makeBar(Qt::Horizontal, 0, 57330, 44100, "SampleRate", controlsPanel,
+                           QRect(248, 101, 89, 20));
+    tbSamplerate->setSingleStep(100);
+
+    progressBar = new QProgressBar(controlsPanel);
+    progressBar->setGeometry(7, 79, 324, 10);
+    progressBar->setTextVisible(false);
+    progressBar->setToolTip("00:00");
+
+    btnRepeatOn = makeToolButton("Rep", "Repeat", controlsPanel, QRect(14, 94, 23, 23));
+    btnRepeatOn->setObjectName("btnRepeatOn");
+    btnRepeatOn->setCheckable(true);
+    btnRepeatOn->setChecked(true);
+    btnRepeatOff = makeToolButton("Rep", "Repeat", controlsPanel, QRect(14, 94, 23, 23));
+    btnRepeatOff->setObjectName("btnRepeatOff");
+
+    recordPanel = new QWidget(this);
+    recordPanel->setObjectName("recordPanel");
+    recordPanel->setGeometry(0, 148, kDesignedWidth, 25);
+    imgStopRecording = makeLabel("", recordPanel, QRect(4, 4, 17, 17));
+    lblDebug = makeLabel("", recordPanel, QRect(160, 6, 238, 13));
+    lblDebug->setObjectName("lblDebug");
+
+    connect(btnOptions, &QPushButton::clicked, this, &TForm1::btnOptionsClick);
+    connect(btnMinimize, &QToolButton::clicked, this, &TForm1::btnMinimizeClick);
+    connect(btnExit, &QToolButton::clicked, this, &TForm1::btnExitClick);
+    connect(btnEq, &QPushButton::clicked, this, &TForm1::btnEqClick);
+    connect(btnPl, &QPushButton::clicked, this, &TForm1::btnPlClick);
+    connect(btnVis, &QPushButton::clicked, this, &TForm1::btnVisClick);
+    connect(btnRepeatOn, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
+    connect(btnRepeatOff, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
+    connect(tbVolume, &QSlider::valueChanged, this, &TForm1::tbVolumeChange);
+    connect(tbBalance, &QSlider::valueChanged, this, &TForm1::tbBalanceChange);
+    connect(TbTempo, &QSlider::valueChanged, this, &TForm1::TbTempoChange);
+    connect(tbPitch, &QSlider::valueChanged, this, &TForm1::tbPitchChange);
+    connect(tbSamplerate, &QSlider::valueChanged, this, &TForm1::tbSamplerateChange);
+}
+
+ScreenSize TForm1::screenSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return {screen->geometry().width(), screen->geometry().height()};
+}
+
+void TForm1::FormCreate() {
+    // 1. appDir: the executable's folder (or the per-user folder when it is read-only).
+    appDir = platform::resolveAppDir(platform::executableFolder());
+    // 3-4. This window's settings.
+    readConfig(ConfigReader::open(configPath(), screenSize()));
+    // 5. No recording is running and nothing plays yet.
+    imgStopRecording->hide();
+    progressBar->setEnabled(false);
+    // 6. The recording save dialog starts in the Recordings folder.
+    recordingsFolder = QString::fromStdString((appDir / "Recordings").string());
+    // 7.
+    showRepeatState();
+    // 8. Floating-point exceptions stay masked for the life of the program.
+    ::fedisableexcept(FE_ALL_EXCEPT);
+    // 20. The memory watchdog.
+    watchdog_ = new app::MemoryWatchdog(lblDebug, hasCommandSwitch(args_, "hm"), this);
+    watchdog_->start();
+}
+
+void TForm1::readConfig(const ConfigReader& config) {
+    ui::applyStoredPlace(
+        this, config.integer(ConfigKey::GeneralTop), config.integer(ConfigKey::GeneralLeft),
+        config.integer(ConfigKey::GeneralWidth), config.integer(ConfigKey::GeneralHeight));
+    songBarMoves = config.integer(ConfigKey::GeneralSongBarMoves);
+    timeFormat = config.integer(ConfigKey::GeneralTimeFormat);
+    spectrumStyle = config.integer(ConfigKey::GeneralSpectrumStyle);
+    // A value is clamped by its bar; a change handler runs only when the
+    // position differs from the designed one.
+    tbBalance->setValue(config.integer(ConfigKey::PlaybackBalance));
+    repeatMode = config.boolean(ConfigKey::PlaybackRepeat);
+    tbVolume->setValue(config.integer(ConfigKey::PlaybackVolume));
+    TbTempo->setValue(config.integer(ConfigKey::PlaybackTempo));
+    tbSamplerate->setValue(config.integer(ConfigKey::PlaybackSamplerate));
+    tbPitch->setValue(config.integer(ConfigKey::PlaybackPitch));
+    outputFreq = std::uint32_t(config.integer(ConfigKey::OptionsFrequency));
+}
+
+void TForm1::writeConfig(ConfigValues& values) const {
+    values.setInteger(ConfigKey::GeneralTop, y());
+    values.setInteger(ConfigKey::GeneralLeft, x());
+    values.setInteger(ConfigKey::GeneralWidth, width());
+    values.setInteger(ConfigKey::GeneralHeight, height());
+    values.setInteger(ConfigKey::GeneralSongBarMoves, songBarMoves);
+    values.setInteger(ConfigKey::GeneralTimeFormat, timeFormat);
+    values.setInteger(ConfigKey::GeneralSpectrumStyle, spectrumStyle);
+    values.setInteger(ConfigKey::PlaybackBalance, tbBalance->value());
+    values.setInteger(ConfigKey::PlaybackVolume, tbVolume->value());
+    values.setBool(ConfigKey::PlaybackRepeat, repeatMode);
+    values.setInteger(ConfigKey::PlaybackTempo, TbTempo->value());
+    values.setInteger(ConfigKey::PlaybackSamplerate, tbSamplerate->value());
+    values.setInteger(ConfigKey::PlaybackPitch, tbPitch->value());
+}
+
+bool TForm1::FormCloseQuery() {
+    // The playlist is saved first, then every window's settings in table order.
+    ConfigValues values;
+    writeConfig(values);
+    if (instances_.eq) instances_.eq->writeConfig(values);
+    if (instances_.playlist) instances_.playlist->writeConfig(values);
+    if (instances_.visualizer) instances_.visualizer->writeConfig(values);
+    if (instances_.form2) instances_.form2->writeConfig(values);
+    lastSaveError.clear();
+    if (!writeConfigFile(configPath(), values, &lastSaveError)) {
+        QMessageBox::critical(this, "Velmora", QString::fromStdString(lastSaveError));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closeAccepted();
+}
+
+void TForm1::showRepeatState() {
+    btnRepeatOn->setVisible(repeatMode);
+    btnRepeatOff->setVisible(!repeatMode);
+}
+
+void TForm1::btnRepeatClick() {
+    repeatMode = !repeatMode;
+    showRepeatState();
+}
+
+namespace {
+void toggle(QWidget* w) {
+    if (!w) return;
+    w->setVisible(!w->isVisible());
+    if (w->isVisible()) w->raise();
+}
+} // namespace
+
+void TForm1::btnEqClick() {
+    toggle(instances_.eq);
+}
+void TForm1::btnPlClick() {
+    toggle(instances_.playlist);
+}
+void TForm1::btnVisClick() {
+    toggle(instances_.visualizer);
+}
+
+void TForm1::btnOptionsClick() {
+    if (!instances_.form2) return;
+    if (instances_.form2->isVisible()) {
+        instances_.form2->close();
+    } else {
+        instances_.form2->show();
+        instances_.form2->raise();
+    }
+}
+
+void TForm1::btnMinimizeClick() {
+    showMinimized();
+}
+void TForm1::btnExitClick() {
+    close();
+}
+
+void TForm1::tbVolumeChange() {
+    lblInfo->setText(QString("Volume: %1%").arg(tbVolume->value()));
+}
+
+void TForm1::tbBalanceChange() {
+    const int position = tbBalance->value();
+    if (position >= -10 && position <= 10 && position != 0) {
+        tbBalance->setValue(0); // snap to the centre; this handler runs again for 0
+        return;
+    }
+    lblInfo->setText(QString("Balance: %1%").arg(position));
+}
+
+void TForm1::TbTempoChange() {
+    lblInfo->setText(QString("Tempo = %1%").arg(-TbTempo->value()));
+}
+
+void TForm1::tbPitchChange() {
+    lblInfo->setText(QString("Pitch = %1%").arg(-tbPitch->value()));
+}
+
+void TForm1::tbSamplerateChange() {
+    if (currentChannel == 0) return;
+    lblInfo->setText(QString("Samplerate = %1Hz").arg(tbSamplerate->value()));
+}

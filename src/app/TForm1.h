@@ -1,0 +1,120 @@
+#pragma once
+// The main window: the program's first window (closing it ends the program).
+// It holds the player state the other windows reach through it, reads its
+// settings at creation and writes every window's settings in its close query.
+
+#include "app/AppInstances.h"
+#include "app/MemoryWatchdog.h"
+#include "common/ConfigTable.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDesignedWidth = 402;
+    static constexpr int kDesignedHeight = 166;
+
+    // args: the command line without the program name.
+    TForm1(velmora::app::AppInstances& instances, std::vector<std::string> args,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Player state.
+    std::filesystem::path appDir; // ends in a separator
+    std::uint32_t currentChannel = 0;
+    bool usingDirectShow = false;
+    std::uint32_t floatFlag = 0;
+    std::uint32_t outputFreq = 44100;
+    std::uint32_t surroundFlags = 0, modPlayFlags = 0, rampFlags = 0;
+    bool repeatMode = false;
+    std::uint32_t recordChannel = 0, recordedStream = 0;
+    std::int32_t recordInput = 0;
+
+    std::filesystem::path configPath() const { return appDir / "config.ini"; }
+    velmora::ScreenSize screenSize() const;
+
+    // The close query: saves the playlist, then config.ini. False when the
+    // settings could not be written (the program then keeps running).
+    bool FormCloseQuery();
+    // Rows 1 to 13 of the configuration table.
+    void writeConfig(velmora::ConfigValues& values) const;
+    // A config.ini write that failed is reported here (a message box by default).
+    std::string lastSaveError;
+
+    // Window commands.
+    void btnEqClick();
+    void btnPlClick();
+    void btnVisClick();
+    void btnOptionsClick();
+    void btnMinimizeClick();
+    void btnExitClick();
+    void btnRepeatClick();
+
+    // Sound-control change handlers (the engine side arrives with playback).
+    void tbVolumeChange();
+    void tbBalanceChange();
+    void TbTempoChange();
+    void tbPitchChange();
+    void tbSamplerateChange();
+
+    // Controls (public: the other windows and the tests reach them).
+    QWidget* topPanel;
+    QWidget* controlsPanel;
+    QWidget* titlePanel;
+    QWidget* recordPanel;
+    QPushButton* btnOptions;
+    QToolButton* btnMinimize;
+    QToolButton* btnExit;
+    QPushButton* btnEq;
+    QPushButton* btnPl;
+    QPushButton* btnVis;
+    QLabel* lblTitle;
+    QLabel* lblTime;
+    QLabel* lblTotal;
+    QLabel* lblInfo;        // main information label (sound controls)
+    QLabel* lblChannelInfo; // channel information label
+    QSlider* tbBalance;
+    QSlider* tbVolume;
+    QSlider* TbTempo;
+    QSlider* tbPitch;
+    QSlider* tbSamplerate;
+    QProgressBar* progressBar;
+    QToolButton* btnRepeatOn;
+    QToolButton* btnRepeatOff;
+    QLabel* lblDebug; // heap status with the "hm" switch
+    QLabel* imgStopRecording;
+    QString recordingsFolder;
+
+    // Spectrum style, title motion and time label modes.
+    int songBarMoves = 0;
+    int timeFormat = 0;
+    int spectrumStyle = 2;
+
+    velmora::app::MemoryWatchdog& memoryWatchdog() { return *watchdog_; }
+
+signals:
+    void closeAccepted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void readConfig(const velmora::ConfigReader& config);
+    void showRepeatState();
+
+    velmora::app::AppInstances& instances_;
+    std::vector<std::string> args_;
+    velmora::app::MemoryWatchdog* watchdog_ = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The visualisation plug-in window: borderless, title "Visualizer" with
+// "Hide", a resize grip, its place, size and visibility kept in config.ini.
+
+#include "ui/ToolWindow.h"
+
+class TVisualizer : public velmora::ui::ToolWindow {
+    Q_OBJECT
+public:
+    TVisualizer(const velmora::ConfigReader& config, QWidget* parent = nullptr);
+    void writeConfig(velmora::ConfigValues& values) const;
+};
