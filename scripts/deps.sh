@@ -23,7 +23,7 @@ PACKAGES=(
   default-jre-headless libjmac-java openmpt123 njam-data biniax2-data
   libtag1-dev eyed3
   # window and smoke tests
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick python3
 )
 
 missing=()

@@ -1,16 +1,9 @@
 #include "app/Startup.h"
 
-#include "app/AppInstances.h"
+#include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
 #include "app/TForm1.h"
-#include "common/CommandLine.h"
-#include "equalizer/ui/TEq.h"
-#include "equalizer/ui/TFormPreset.h"
-#include "options/ui/TForm2.h"
 #include "platform/InstanceLock.h"
-#include "playlist/ui/TPlaylist.h"
-#include "tags/editor/TForm4.h"
-#include "vis/ui/TVisualizer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,40 +50,15 @@ int runVelmora(int argc, char** argv) {
     QApplication::processEvents();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    AppInstances windows;
-    // Created in this order, each reading its settings as it is made; the
-    // unique_ptrs are released in reverse order at the end of this function.
-    auto form1 = std::make_unique<TForm1>(windows, args);
-    windows.form1 = form1.get();
-    const auto config = [&] {
-        return ConfigReader::open(form1->configPath(), form1->screenSize());
-    };
-    auto playlist = std::make_unique<TPlaylist>(form1->appDir, config(), fileArguments(args));
-    windows.playlist = playlist.get();
-    auto eq = std::make_unique<TEq>(config());
-    windows.eq = eq.get();
-    auto visualizer = std::make_unique<TVisualizer>(config());
-    windows.visualizer = visualizer.get();
-    auto form2 = std::make_unique<TForm2>(config());
-    windows.form2 = form2.get();
-    auto form4 = std::make_unique<TForm4>(form1.get());
-    windows.form4 = form4.get();
-    auto formPreset = std::make_unique<TFormPreset>();
-    windows.formPreset = formPreset.get();
-
-    splash.reset();
-    QObject::connect(form1.get(), &TForm1::closeAccepted, &application, &QApplication::quit);
-    form1->show();
-    const int result = QApplication::exec();
-
-    // Every window created after the main window goes before it.
-    formPreset.reset();
-    form4.reset();
-    form2.reset();
-    visualizer.reset();
-    eq.reset();
-    playlist.reset();
-    form1.reset();
+    int result = 0;
+    {
+        ProgramWindows windows(args);
+        splash.reset();
+        QObject::connect(&windows.form1(), &TForm1::closeAccepted, &application,
+                         &QApplication::quit);
+        windows.form1().show();
+        result = QApplication::exec();
+    }
     return result;
 }
 

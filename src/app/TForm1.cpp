@@ -75,9 +75,10 @@ QToolButton* makeToolButton(const QString& text, const QString& hint, QWidget* p
 
 } // namespace
 
-TForm1::TForm1(app::AppInstances& instances, std::vector<std::string> args, QWidget* parent)
+TForm1::TForm1(app::AppInstances& instances, std::vector<std::string> args,
+               std::filesystem::path appDirOverride, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances),
-      args_(std::move(args)) {
+      args_(std::move(args)), appDirOverride_(std::move(appDirOverride)) {
     setObjectName("Form1");
     setWindowTitle("Velmora");
     resize(kDesignedWidth, kDesignedHeight);
@@ -174,7 +175,8 @@ ScreenSize TForm1::screenSize() const {
 
 void TForm1::FormCreate() {
     // 1. appDir: the executable's folder (or the per-user folder when it is read-only).
-    appDir = platform::resolveAppDir(platform::executableFolder());
+    appDir = platform::resolveAppDir(appDirOverride_.empty() ? platform::executableFolder()
+                                                             : appDirOverride_);
     // 3-4. This window's settings.
     readConfig(ConfigReader::open(configPath(), screenSize()));
     // 5. No recording is running and nothing plays yet.
@@ -233,9 +235,14 @@ bool TForm1::FormCloseQuery() {
     if (instances_.playlist) instances_.playlist->writeConfig(values);
     if (instances_.visualizer) instances_.visualizer->writeConfig(values);
     if (instances_.form2) instances_.form2->writeConfig(values);
-    lastSaveError.clear();
-    if (!writeConfigFile(configPath(), values, &lastSaveError)) {
-        QMessageBox::critical(this, "Velmora", QString::fromStdString(lastSaveError));
+    std::string error;
+    if (!writeConfigFile(configPath(), values, &error)) {
+        const QString message = QString::fromStdString(error);
+        if (reportSaveError) {
+            reportSaveError(message);
+        } else {
+            QMessageBox::critical(this, "Velmora", message);
+        }
         return false;
     }
     return true;

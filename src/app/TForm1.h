@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,10 @@ public:
     static constexpr int kDesignedWidth = 402;
     static constexpr int kDesignedHeight = 166;
 
-    // args: the command line without the program name.
+    // args: the command line without the program name. appDirOverride, when
+    // not empty, replaces the executable's folder (tests use a folder of their own).
     TForm1(velmora::app::AppInstances& instances, std::vector<std::string> args,
-           QWidget* parent = nullptr);
+           std::filesystem::path appDirOverride = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Player state.
@@ -48,8 +50,8 @@ public:
     bool FormCloseQuery();
     // Rows 1 to 13 of the configuration table.
     void writeConfig(velmora::ConfigValues& values) const;
-    // A config.ini write that failed is reported here (a message box by default).
-    std::string lastSaveError;
+    // How a failed config.ini write is shown (a message box unless replaced).
+    std::function<void(const QString&)> reportSaveError;
 
     // Window commands.
     void btnEqClick();
@@ -116,5 +118,6 @@ private:
 
     velmora::app::AppInstances& instances_;
     std::vector<std::string> args_;
+    std::filesystem::path appDirOverride_;
     velmora::app::MemoryWatchdog* watchdog_ = nullptr;
 };

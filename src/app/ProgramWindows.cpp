@@ -1,0 +1,46 @@
+#include "app/ProgramWindows.h"
+
+#include "app/TForm1.h"
+#include "common/CommandLine.h"
+#include "equalizer/ui/TEq.h"
+#include "equalizer/ui/TFormPreset.h"
+#include "options/ui/TForm2.h"
+#include "playlist/ui/TPlaylist.h"
+#include "tags/editor/TForm4.h"
+#include "vis/ui/TVisualizer.h"
+
+namespace velmora::app {
+
+ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
+                               std::filesystem::path appDirOverride) {
+    form1_ = std::make_unique<TForm1>(instances_, args, std::move(appDirOverride));
+    instances_.form1 = form1_.get();
+    // Each window opens config.ini itself while it is created.
+    const auto config = [this] {
+        return ConfigReader::open(form1_->configPath(), form1_->screenSize());
+    };
+    playlist_ = std::make_unique<TPlaylist>(form1_->appDir, config(), fileArguments(args));
+    instances_.playlist = playlist_.get();
+    eq_ = std::make_unique<TEq>(config());
+    instances_.eq = eq_.get();
+    visualizer_ = std::make_unique<TVisualizer>(config());
+    instances_.visualizer = visualizer_.get();
+    form2_ = std::make_unique<TForm2>(config());
+    instances_.form2 = form2_.get();
+    form4_ = std::make_unique<TForm4>(form1_.get());
+    instances_.form4 = form4_.get();
+    formPreset_ = std::make_unique<TFormPreset>();
+    instances_.formPreset = formPreset_.get();
+}
+
+ProgramWindows::~ProgramWindows() {
+    formPreset_.reset();
+    form4_.reset();
+    form2_.reset();
+    visualizer_.reset();
+    eq_.reset();
+    playlist_.reset();
+    form1_.reset();
+}
+
+} // namespace velmora::app

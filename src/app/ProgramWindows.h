@@ -1,0 +1,39 @@
+#pragma once
+// The seven windows of the program, created in their fixed order (main
+// window, playlist, equalizer, visualizer, options, tag editor, preset
+// dialog), each reading its settings while it is created, and destroyed in
+// reverse order, so every window created after the main window goes first.
+
+#include "app/AppInstances.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::app {
+
+class ProgramWindows {
+public:
+    // args: the command line without the program name; appDirOverride as for TForm1.
+    explicit ProgramWindows(const std::vector<std::string>& args,
+                            std::filesystem::path appDirOverride = {});
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    AppInstances& instances() { return instances_; }
+    TForm1& form1() { return *form1_; }
+
+private:
+    AppInstances instances_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TPlaylist> playlist_;
+    std::unique_ptr<TEq> eq_;
+    std::unique_ptr<TVisualizer> visualizer_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm4> form4_;
+    std::unique_ptr<TFormPreset> formPreset_;
+};
+
+} // namespace velmora::app

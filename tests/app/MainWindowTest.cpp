@@ -1,0 +1,192 @@
+// The main window and its siblings on the offscreen platform: settings read
+// at creation, the close query's config.ini, window commands, the watchdog.
+
+#include "app/ProgramWindows.h"
+#include "app/TForm1.h"
+#include "common/AtomicFile.h"
+#include "common/ProfileFile.h"
+#include "equalizer/ui/TEq.h"
+#include "options/ui/TForm2.h"
+#include "playlist/ui/TPlaylist.h"
+#include "vis/ui/TVisualizer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramFolder {
+    fs::path path;
+    ProgramFolder() {
+        char tmpl[] = "/tmp/velmora-app-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~ProgramFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    void writeConfig(const std::string& text) const {
+        ASSERT_TRUE(writeFileAtomically(path / "config.ini", text));
+    }
+    ProfileFile config() const { return ProfileFile::load(path / "config.ini"); }
+};
+
+QSize screen() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+} // namespace
+
+TEST(MainWindow, FirstStartWithoutConfigUsesTheDefaults) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({}, folder.path);
+    TForm1& f = windows.form1();
+    EXPECT_EQ(f.size(), QSize(400, 170));
+    EXPECT_EQ(f.y(), screen().height() / 2 - TForm1::kDesignedHeight / 2);
+    EXPECT_EQ(f.x(), screen().width() / 2 - TForm1::kDesignedWidth / 2);
+    EXPECT_EQ(f.tbVolume->value(), 82);
+    EXPECT_EQ(f.tbBalance->value(), 0);
+    EXPECT_EQ(f.TbTempo->value(), 0);
+    EXPECT_EQ(f.tbPitch->value(), 0);
+    EXPECT_EQ(f.tbSamplerate->value(), 44100);
+    EXPECT_EQ(f.outputFreq, 44100u);
+    EXPECT_FALSE(f.repeatMode);
+    EXPECT_FALSE(f.btnRepeatOn->isVisibleTo(&f));
+    EXPECT_TRUE(f.btnRepeatOff->isVisibleTo(&f));
+    EXPECT_EQ(f.spectrumStyle, 2);
+    EXPECT_EQ(f.lblInfo->text(), "");
+    EXPECT_FALSE(f.progressBar->isEnabled());
+    EXPECT_EQ(f.appDir.string().back(), '/');
+    EXPECT_FALSE(windows.instances().playlist->isVisible());
+}
+
+TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
+    ProgramFolder folder;
+    folder.writeConfig("[General]\nTop=10\nLeft=20\nWidth=500\nHeight=200\nTime Format=1\n"
+                       "[playback]\nVolume=150\nBalance=7\nRepeat=2\nTempo=-30\nPitch=99\n"
+                       "[Options]\nFrequency=48000\n[Playlist]\nVisible=1\nWidth=450\n");
+    app::ProgramWindows windows({}, folder.path);
+    TForm1& f = windows.form1();
+    EXPECT_EQ(f.geometry(), QRect(20, 10, 500, 200));
+    EXPECT_EQ(f.tbVolume->value(), 100);
+    EXPECT_EQ(f.tbBalance->value(), 0); // 7 snaps to the centre
+    EXPECT_EQ(f.TbTempo->value(), -30);
+    EXPECT_EQ(f.tbPitch->value(), 30);
+    EXPECT_TRUE(f.repeatMode);
+    EXPECT_TRUE(f.btnRepeatOn->isVisibleTo(&f));
+    EXPECT_EQ(f.timeFormat, 1);
+    EXPECT_EQ(f.outputFreq, 48000u);
+    // The last bar that moved from its designed position was the pitch bar.
+    EXPECT_EQ(f.lblInfo->text(), "Pitch = -30%");
+    EXPECT_TRUE(windows.instances().playlist->isVisible());
+    EXPECT_EQ(windows.instances().playlist->width(), 450);
+}
+
+TEST(MainWindow, SoundControlLabels) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({}, folder.path);
+    TForm1& f = windows.form1();
+    f.tbBalance->setValue(-40);
+    EXPECT_EQ(f.lblInfo->text(), "Balance: -40%");
+    f.tbBalance->setValue(7);
+    EXPECT_EQ(f.tbBalance->value(), 0);
+    EXPECT_EQ(f.lblInfo->text(), "Balance: 0%");
+    f.TbTempo->setValue(-30);
+    EXPECT_EQ(f.lblInfo->text(), "Tempo = 30%");
+    f.tbVolume->setValue(40);
+    EXPECT_EQ(f.lblInfo->text(), "Volume: 40%");
+    f.tbSamplerate->setValue(22050); // nothing loaded: no text
+    EXPECT_EQ(f.lblInfo->text(), "Volume: 40%");
+}
+
+TEST(MainWindow, CloseQueryWritesTheSeventyFourKeysAndKeepsGain) {
+    ProgramFolder folder;
+    folder.writeConfig("[EQ]\nGain=7\n[Playback]\nRepeat=2\n[Options]\nLoadSkins=Mine\n");
+    {
+        app::ProgramWindows windows({}, folder.path);
+        windows.form1().tbVolume->setValue(55);
+        windows.form1().btnPl->click(); // playlist shown
+        ASSERT_TRUE(windows.form1().FormCloseQuery());
+    }
+    const ProfileFile out = folder.config();
+    std::size_t keys = 0;
+    for (const auto& s : out.sections())
+        keys += out.keys(s).size();
+    EXPECT_EQ(keys, 75u); // 74 written + the hand-written Gain
+    EXPECT_EQ(out.readString("Playback", "Repeat", ""), "1");
+    EXPECT_EQ(out.readInteger("Playback", "Volume", 0), 55);
+    EXPECT_EQ(out.readInteger("EQ", "Gain", 0), 7);
+    EXPECT_EQ(out.readString("Options", "LoadSkins", ""), "Mine");
+    EXPECT_EQ(out.readString("Playlist", "Visible", ""), "1");
+    EXPECT_EQ(out.sections().front(), "EQ"); // existing sections stay where they were
+}
+
+TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
+    ProgramFolder folder;
+    folder.writeConfig("[Playback]\nVolume=33\n");
+    app::ProgramWindows windows({}, folder.path);
+    // A folder where the temporary file must go makes the write fail.
+    fs::create_directory(folder.path / "config.ini~");
+    QString reported;
+    windows.form1().reportSaveError = [&](const QString& m) { reported = m; };
+    windows.form1().tbVolume->setValue(90);
+    EXPECT_FALSE(windows.form1().FormCloseQuery());
+    EXPECT_TRUE(reported.contains("config.ini")) << reported.toStdString();
+    EXPECT_EQ(folder.config().readInteger("Playback", "Volume", 0), 33);
+}
+
+TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({}, folder.path);
+    auto& w = windows.instances();
+    TForm1& f = windows.form1();
+    f.show();
+    for (auto [button, window] : {std::pair<QPushButton*, QWidget*>{f.btnEq, w.eq},
+                                  {f.btnPl, w.playlist},
+                                  {f.btnVis, w.visualizer},
+                                  {f.btnOptions, w.form2}}) {
+        EXPECT_FALSE(window->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(window->isVisible()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible()) << button->text().toStdString();
+    }
+    // The Hide button of a tool window hides it.
+    f.btnEq->click();
+    ASSERT_TRUE(w.eq->isVisible());
+    QTest::mouseClick(w.eq->titlePanel()->hideButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.eq->isVisible());
+    // Repeat flips and swaps the two buttons.
+    f.btnRepeatOff->click();
+    EXPECT_TRUE(f.repeatMode);
+    EXPECT_TRUE(f.btnRepeatOn->isVisible());
+    EXPECT_FALSE(f.btnRepeatOff->isVisible());
+}
+
+TEST(MainWindow, HeapSwitchShowsTheCountsEverySecond) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({"/HM"}, folder.path);
+    auto& watchdog = windows.form1().memoryWatchdog();
+    EXPECT_TRUE(watchdog.timer().isActive());
+    EXPECT_EQ(watchdog.timer().interval(), 1000);
+    EXPECT_GT(watchdog.baseline(), 786432);
+    watchdog.RamOpimizationTimerTimer();
+    const QString text = windows.form1().lblDebug->text();
+    EXPECT_TRUE(text.startsWith("Velmora (Blocks=")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" Bytes=")) << text.toStdString();
+    EXPECT_TRUE(watchdog.timer().isActive());
+}
+
+TEST(MainWindow, WithoutTheSwitchTheDebugLabelStaysEmpty) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({"hm"}, folder.path); // no "-" or "/": a file name
+    windows.form1().memoryWatchdog().RamOpimizationTimerTimer();
+    EXPECT_EQ(windows.form1().lblDebug->text(), "");
+}

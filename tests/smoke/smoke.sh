@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Smoke test of the real program: tests/smoke/smoke.sh BUILD_DIR
+# Starts velmora under Xvfb from an empty program folder, starts a second copy
+# (which must say so and end without touching the first), closes the first
+# with a real close request and checks what it wrote at exit.
+set -euo pipefail
+build=$(cd "${1:?usage: smoke.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/velmora-smoke-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "smoke: FAIL: $*" >&2; for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2; exit 1; }
+ok() { echo "smoke: ok: $*"; }
+
+# Wait up to $1 seconds for a command to succeed.
+wait_for() {
+  local t=$(( $1 * 10 )); shift
+  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
+  return 1
+}
+
+# A display of our own, numbered by Xvfb itself so parallel runs do not collide.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+
+# An empty program folder holding only the executable.
+mkdir "$work/program"
+cp "$build/src/app/velmora" "$work/program/"
+[ -e "$work/program/config.ini" ] && fail "program folder not empty"
+
+"$work/program/velmora" > "$work/first.log" 2>&1 &
+first=$!
+pids+=($first)
+main_window() { xdotool search --all --pid "$first" --name '^Velmora$' 2>/dev/null | head -n1; }
+has_main_window() { [ -n "$(main_window)" ]; }
+wait_for 20 has_main_window || fail "no window \"Velmora\""
+win=$(main_window)
+ok "main window $win is up"
+
+# A second copy says "Velmora is already running" and ends; the first stays.
+"$work/program/velmora" > "$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+second_has_window() { [ -n "$(xdotool search --pid "$second" 2>/dev/null | head -n1)" ]; }
+wait_for 20 second_has_window || fail "the second copy showed no message"
+grep -q "Velmora is already running" "$work/second.log" || fail "second copy: wrong message"
+for w in $(xdotool search --pid "$second"); do xdotool key --window "$w" Return 2>/dev/null || true; done
+ended() { ! kill -0 "$1" 2>/dev/null; }
+wait_for 20 ended "$second" || fail "the second copy did not end"
+wait "$second" || fail "the second copy ended with an error"
+kill -0 "$first" || fail "the first copy died"
+[ "$(main_window)" = "$win" ] || fail "the first copy's window changed"
+ok "second copy refused, first untouched"
+
+# A click on "Pl" shows the playlist window (kept as visible at exit).
+xdotool mousemove --window "$win" 16 64 click 1
+playlist_shown() {
+  [ -n "$(xdotool search --all --onlyvisible --pid "$first" --name '^Playlist$' 2>/dev/null | head -n1)" ]
+}
+wait_for 10 playlist_shown || fail "\"Pl\" did not show the playlist"
+ok "Pl shows the playlist"
+
+# A real close request ends the program, which writes its files on the way out.
+"$build/tests/smoke/x11_close_request" "$win"
+wait_for 20 ended "$first" || fail "the close request did not end the program"
+wait "$first" || fail "velmora exited with an error"
+ok "closed by a close request"
+
+config="$work/program/config.ini"
+[ -f "$config" ] || fail "no config.ini after exit"
+keys=$(awk '/^\[/{s=substr($0,2,length($0)-2); next} /=/{split($0,a,"="); print s "/" a[1]}' "$config")
+expected=$("$build/src/tool/velmora-tool" config "$config" | python3 -c '
+import json, sys
+for section, keys in json.load(sys.stdin).items():
+    for key in keys:
+        if (section, key) != ("EQ", "Gain"):
+            print(section + "/" + key)')
+[ "$(echo "$keys" | wc -l)" -eq 74 ] || fail "config.ini holds $(echo "$keys" | wc -l) keys, not 74"
+[ "$keys" = "$expected" ] || fail "config.ini keys are not in table order: $(diff <(echo "$keys") <(echo "$expected") | head -5)"
+sections=$(grep '^\[' "$config" | tr -d '[]' | tr '\n' ' ')
+[ "$sections" = "General Playback EQGen EQ Playlist VisGen Options " ] || fail "sections: $sections"
+grep -qx 'Visible=1' <(awk '/^\[Playlist\]/{p=1; next} /^\[/{p=0} p' "$config") \
+  || fail "the playlist's visibility was not saved"
+ok "config.ini has the 74 keys in order"
+echo "smoke: passed"
