@@ -92,4 +92,18 @@ sections=$(grep '^\[' "$config" | tr -d '[]' | tr '\n' ' ')
 grep -qx 'Visible=1' <(awk '/^\[Playlist\]/{p=1; next} /^\[/{p=0} p' "$config") \
   || fail "the playlist's visibility was not saved"
 ok "config.ini has the 74 keys in order"
+
+# A lock that cannot be made: "Error memory allocation." and the program ends.
+rm -f "$XDG_RUNTIME_DIR/Velmora"
+mkdir "$XDG_RUNTIME_DIR/Velmora"
+"$work/program/velmora" > "$work/nolock.log" 2>&1 &
+nolock=$!
+pids+=($nolock)
+nolock_has_window() { [ -n "$(xdotool search --pid "$nolock" 2>/dev/null | head -n1)" ]; }
+wait_for 20 nolock_has_window || fail "no message without a lock"
+grep -q "Error memory allocation." "$work/nolock.log" || fail "no-lock: wrong message"
+for w in $(xdotool search --pid "$nolock"); do xdotool key --window "$w" Return 2>/dev/null || true; done
+wait_for 20 ended "$nolock" || fail "the copy without a lock did not end"
+if wait "$nolock"; then fail "the copy without a lock reported success"; fi
+ok "a lock that cannot be made ends the program"
 echo "smoke: passed"
