@@ -5,6 +5,7 @@
 #include "options/ui/TForm2.h"
 #include "platform/AppPaths.h"
 #include "playlist/ui/TPlaylist.h"
+#include "ui/ButtonImages.h"
 #include "ui/TitlePanel.h"
 #include "vis/ui/TVisualizer.h"
 
@@ -62,14 +63,16 @@ QPushButton* makeButton(const QString& text, const QString& hint, QWidget* paren
     return b;
 }
 
-QToolButton* makeToolButton(const QString& text, const QString& hint, QWidget* parent,
-                            QRect place) {
+QToolButton* makePictureButton(ui::ButtonImage image, const QString& hint, QWidget* parent,
+                               QRect place) {
     auto* b = new QToolButton(parent);
-    b->setText(text);
     b->setToolTip(hint);
     b->setGeometry(place);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
+    const QSize iconSize = place.size() - QSize(4, 4);
+    b->setIconSize(iconSize);
+    b->setIcon(ui::buttonIcon(image, iconSize));
     return b;
 }
 
@@ -98,8 +101,8 @@ void TForm1::buildControls() {
         ->setAttribute(Qt::WA_TransparentForMouseEvents);
     btnOptions = makeButton("Options", "More Options...", topPanel, QRect(6, 4, 43, 15));
     btnMinimize =
-        makeToolButton(QString::fromUtf8("\u2013"), "Minimize", topPanel, QRect(370, 4, 14, 14));
-    btnExit = makeToolButton(QString::fromUtf8("\u00D7"), "Exit", topPanel, QRect(384, 4, 14, 14));
+        makePictureButton(ui::ButtonImage::Minimize, "Minimize", topPanel, QRect(370, 4, 14, 14));
+    btnExit = makePictureButton(ui::ButtonImage::Close, "Exit", topPanel, QRect(384, 4, 14, 14));
 
     controlsPanel = new QWidget(this);
     controlsPanel->setObjectName("controlsPanel");
@@ -138,12 +141,28 @@ void TForm1::buildControls() {
     progressBar->setTextVisible(false);
     progressBar->setToolTip("00:00");
 
-    btnRepeatOn = makeToolButton("Rep", "Repeat", controlsPanel, QRect(14, 94, 23, 23));
-    btnRepeatOn->setObjectName("btnRepeatOn");
-    btnRepeatOn->setCheckable(true);
-    btnRepeatOn->setChecked(true);
-    btnRepeatOff = makeToolButton("Rep", "Repeat", controlsPanel, QRect(14, 94, 23, 23));
-    btnRepeatOff->setObjectName("btnRepeatOff");
+    // The two repeat buttons, and mute and unmute, lie on top of each other.
+    btnRepeatOn = makePictureButton(ui::ButtonImage::RepeatOn, "Repeat", controlsPanel,
+                                    QRect(14, 94, 23, 23));
+    btnRepeatOff = makePictureButton(ui::ButtonImage::RepeatOff, "Repeat", controlsPanel,
+                                     QRect(14, 94, 23, 23));
+    btnPrevious = makePictureButton(ui::ButtonImage::Previous, "Previous", controlsPanel,
+                                    QRect(52, 94, 33, 23));
+    btnPlay =
+        makePictureButton(ui::ButtonImage::Play, "Play", controlsPanel, QRect(86, 94, 23, 23));
+    btnPause =
+        makePictureButton(ui::ButtonImage::Pause, "Pause", controlsPanel, QRect(107, 94, 23, 23));
+    btnStop =
+        makePictureButton(ui::ButtonImage::Stop, "Stop", controlsPanel, QRect(128, 94, 23, 23));
+    btnNext =
+        makePictureButton(ui::ButtonImage::Next, "Next", controlsPanel, QRect(152, 94, 33, 23));
+    btnOpen =
+        makePictureButton(ui::ButtonImage::Eject, "Open", controlsPanel, QRect(190, 94, 23, 23));
+    btnMute =
+        makePictureButton(ui::ButtonImage::Mute, "Mute", controlsPanel, QRect(222, 94, 23, 23));
+    btnUnmute =
+        makePictureButton(ui::ButtonImage::Unmute, "Unmute", controlsPanel, QRect(222, 94, 23, 23));
+    btnUnmute->hide();
 
     recordPanel = new QWidget(this);
     recordPanel->setObjectName("recordPanel");
@@ -160,6 +179,8 @@ void TForm1::buildControls() {
     connect(btnVis, &QPushButton::clicked, this, &TForm1::btnVisClick);
     connect(btnRepeatOn, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
     connect(btnRepeatOff, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
+    connect(btnMute, &QToolButton::clicked, this, &TForm1::btnMuteClick);
+    connect(btnUnmute, &QToolButton::clicked, this, &TForm1::btnUnmuteClick);
     connect(tbVolume, &QSlider::valueChanged, this, &TForm1::tbVolumeChange);
     connect(tbBalance, &QSlider::valueChanged, this, &TForm1::tbBalanceChange);
     connect(TbTempo, &QSlider::valueChanged, this, &TForm1::TbTempoChange);
@@ -300,6 +321,19 @@ void TForm1::btnMinimizeClick() {
 }
 void TForm1::btnExitClick() {
     close();
+}
+
+// Muted means the volume bar is disabled; the master volume follows with playback.
+void TForm1::btnMuteClick() {
+    btnUnmute->show();
+    btnMute->hide();
+    tbVolume->setEnabled(false);
+}
+
+void TForm1::btnUnmuteClick() {
+    btnMute->show();
+    btnUnmute->hide();
+    tbVolume->setEnabled(true);
 }
 
 void TForm1::tbVolumeChange() {

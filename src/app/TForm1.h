@@ -61,6 +61,8 @@ public:
     void btnMinimizeClick();
     void btnExitClick();
     void btnRepeatClick();
+    void btnMuteClick();
+    void btnUnmuteClick();
 
     // Sound-control change handlers (the engine side arrives with playback).
     void tbVolumeChange();
@@ -93,6 +95,14 @@ public:
     QProgressBar* progressBar;
     QToolButton* btnRepeatOn;
     QToolButton* btnRepeatOff;
+    QToolButton* btnPrevious;
+    QToolButton* btnPlay;
+    QToolButton* btnPause;
+    QToolButton* btnStop;
+    QToolButton* btnNext;
+    QToolButton* btnOpen;
+    QToolButton* btnMute;
+    QToolButton* btnUnmute;
     QLabel* lblDebug; // heap status with the "hm" switch
     QLabel* imgStopRecording;
     QString recordingsFolder;
