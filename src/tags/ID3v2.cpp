@@ -330,7 +330,13 @@ Id3v2Tag parseId3v2(std::string_view tag, std::uint64_t fileSize) {
         if (f.readable && !f.data.empty() && u8(f.data, 0) <= 3) {
             for (std::size_t s = 0; s < kSlots.size(); ++s) {
                 const char* id = t.version == 2 ? kSlots[s].v2 : kSlots[s].v3;
-                if (f.id == id) t.slotFrame[s] = index;
+                if (f.id != id) continue;
+                // The comment is the one without description when there is one
+                // (others, such as iTunNORM, are data of other programs).
+                if (s == 6 && t.slotFrame[s] >= 0 && !emptyDescription(f, true) &&
+                    emptyDescription(t.frames[std::size_t(t.slotFrame[s])], true))
+                    continue;
+                t.slotFrame[s] = index;
             }
         }
         t.frames.push_back(std::move(f));
@@ -454,7 +460,6 @@ std::vector<Id3v2Frame> TID3v2::framesToWrite(const Id3v2Tag& current) const {
     const bool v2 = current.version == 2, v4 = current.version == 4;
     for (std::size_t i = 0; i < current.frames.size(); ++i) {
         const Id3v2Frame& src = current.frames[i];
-        if (current.slotFrame[6] == int(i) || current.slotFrame[11] == int(i)) continue;
         Id3v2Frame f;
         if (v2) {
             const auto* hit = std::find_if(std::begin(kV22Ids), std::end(kV22Ids),
@@ -492,14 +497,13 @@ std::vector<Id3v2Frame> TID3v2::framesToWrite(const Id3v2Tag& current) const {
             f.data = src.raw; // written as stored, flags and all
         }
         if (f.id.size() != 4) continue;
-        // Text frames the save writes itself replace the old ones; so do a
-        // comment and a link without description (the kind the save writes).
-        const bool replaced =
-            oneOf(f.id, {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "TCOM", "TENC", "TCOP",
-                         "TLAN", "TOPE"}) ||
-            (f.id == "COMM" && !Comment.empty() && f.readable && emptyDescription(f, true) &&
-             f.data.size() >= 4 && f.data.compare(1, 3, "eng") == 0) ||
-            (f.id == "WXXX" && !Link.empty() && f.readable && emptyDescription(f, false));
+        // Text frames the save writes itself replace the old ones; so do
+        // comments and links without description, which are what the Comment
+        // and Link fields stand for. Described ones belong to other programs.
+        const bool replaced = oneOf(f.id, {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "TCOM",
+                                           "TENC", "TCOP", "TLAN", "TOPE"}) ||
+                              (f.id == "COMM" && f.readable && emptyDescription(f, true)) ||
+                              (f.id == "WXXX" && f.readable && emptyDescription(f, false));
         if (replaced) continue;
         if (f.id == "TDAT" || f.id == "TIME") {
             // A TDAT or TIME from the old tag wins over one made from TDRC.
