@@ -8,6 +8,7 @@
 #include "equalizer/ui/TEq.h"
 #include "options/ui/TForm2.h"
 #include "playlist/ui/TPlaylist.h"
+#include "support/TempDir.h"
 #include "vis/ui/TVisualizer.h"
 
 #include <QGuiApplication>
@@ -22,20 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramFolder {
-    fs::path path;
-    ProgramFolder() {
-        char tmpl[] = "/tmp/velmora-app-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct ProgramFolder : test::TempDir {
+    ProgramFolder() : TempDir("velmora-app") {}
     void writeConfig(const std::string& text) const {
-        ASSERT_TRUE(writeFileAtomically(path / "config.ini", text));
+        ASSERT_TRUE(writeFileAtomically(path() / "config.ini", text));
     }
-    ProfileFile config() const { return ProfileFile::load(path / "config.ini"); }
+    ProfileFile config() const { return ProfileFile::load(path() / "config.ini"); }
 };
 
 QSize screen() {
@@ -46,7 +39,7 @@ QSize screen() {
 
 TEST(MainWindow, FirstStartWithoutConfigUsesTheDefaults) {
     ProgramFolder folder;
-    app::ProgramWindows windows({}, folder.path);
+    app::ProgramWindows windows({}, folder.path());
     TForm1& f = windows.form1();
     EXPECT_EQ(f.size(), QSize(400, 170));
     EXPECT_EQ(f.y(), screen().height() / 2 - TForm1::kDesignedHeight / 2);
@@ -72,7 +65,7 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
     folder.writeConfig("[General]\nTop=10\nLeft=20\nWidth=500\nHeight=200\nTime Format=1\n"
                        "[playback]\nVolume=150\nBalance=7\nRepeat=2\nTempo=-30\nPitch=99\n"
                        "[Options]\nFrequency=48000\n[Playlist]\nVisible=1\nWidth=450\n");
-    app::ProgramWindows windows({}, folder.path);
+    app::ProgramWindows windows({}, folder.path());
     TForm1& f = windows.form1();
     EXPECT_EQ(f.geometry(), QRect(20, 10, 500, 200));
     EXPECT_EQ(f.tbVolume->value(), 100);
@@ -91,7 +84,7 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
 
 TEST(MainWindow, SoundControlLabels) {
     ProgramFolder folder;
-    app::ProgramWindows windows({}, folder.path);
+    app::ProgramWindows windows({}, folder.path());
     TForm1& f = windows.form1();
     f.tbBalance->setValue(-40);
     EXPECT_EQ(f.lblInfo->text(), "Balance: -40%");
@@ -110,7 +103,7 @@ TEST(MainWindow, CloseQueryWritesTheSeventyFourKeysAndKeepsGain) {
     ProgramFolder folder;
     folder.writeConfig("[EQ]\nGain=7\n[Playback]\nRepeat=2\n[Options]\nLoadSkins=Mine\n");
     {
-        app::ProgramWindows windows({}, folder.path);
+        app::ProgramWindows windows({}, folder.path());
         windows.form1().tbVolume->setValue(55);
         windows.form1().btnPl->click(); // playlist shown
         ASSERT_TRUE(windows.form1().FormCloseQuery());
@@ -131,9 +124,9 @@ TEST(MainWindow, CloseQueryWritesTheSeventyFourKeysAndKeepsGain) {
 TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
     ProgramFolder folder;
     folder.writeConfig("[Playback]\nVolume=33\n");
-    app::ProgramWindows windows({}, folder.path);
+    app::ProgramWindows windows({}, folder.path());
     // A folder where the temporary file must go makes the write fail.
-    fs::create_directory(folder.path / "config.ini~");
+    fs::create_directory(folder.path() / "config.ini~");
     QString reported;
     windows.form1().reportSaveError = [&](const QString& m) { reported = m; };
     windows.form1().tbVolume->setValue(90);
@@ -144,7 +137,7 @@ TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
 
 TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
     ProgramFolder folder;
-    app::ProgramWindows windows({}, folder.path);
+    app::ProgramWindows windows({}, folder.path());
     auto& w = windows.instances();
     TForm1& f = windows.form1();
     f.show();
@@ -172,7 +165,7 @@ TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
 
 TEST(MainWindow, HeapSwitchShowsTheCountsEverySecond) {
     ProgramFolder folder;
-    app::ProgramWindows windows({"/HM"}, folder.path);
+    app::ProgramWindows windows({"/HM"}, folder.path());
     auto& watchdog = windows.form1().memoryWatchdog();
     EXPECT_TRUE(watchdog.timer().isActive());
     EXPECT_EQ(watchdog.timer().interval(), 1000);
@@ -186,7 +179,7 @@ TEST(MainWindow, HeapSwitchShowsTheCountsEverySecond) {
 
 TEST(MainWindow, WithoutTheSwitchTheDebugLabelStaysEmpty) {
     ProgramFolder folder;
-    app::ProgramWindows windows({"hm"}, folder.path); // no "-" or "/": a file name
+    app::ProgramWindows windows({"hm"}, folder.path()); // no "-" or "/": a file name
     windows.form1().memoryWatchdog().RamOpimizationTimerTimer();
     EXPECT_EQ(windows.form1().lblDebug->text(), "");
 }

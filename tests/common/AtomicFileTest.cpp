@@ -1,6 +1,8 @@
 #include "common/AtomicFile.h"
 #include "common/ProfileFile.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,21 +12,10 @@
 #include <unistd.h>
 
 using namespace velmora;
+using velmora::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/velmora-test-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-};
 std::string slurp(const fs::path& p) {
     std::string s;
     EXPECT_TRUE(readWholeFile(p, s));
@@ -34,7 +25,7 @@ std::string slurp(const fs::path& p) {
 
 TEST(AtomicFile, ReplacesContentAndKeepsPermissions) {
     TempDir dir;
-    const fs::path file = dir.path / "config.ini";
+    const fs::path file = dir.path() / "config.ini";
     ASSERT_TRUE(writeFileAtomically(file, "old\n"));
     ::chmod(file.c_str(), 0640);
     std::string error;
@@ -43,15 +34,15 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions) {
     struct stat st {};
     ::stat(file.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_FALSE(fs::exists(dir.path / "config.ini~"));
+    EXPECT_FALSE(fs::exists(dir.path() / "config.ini~"));
 }
 
 TEST(AtomicFile, AFailedWriteReportsAndLeavesTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempDir dir;
-    const fs::path file = dir.path / "config.ini";
+    const fs::path file = dir.path() / "config.ini";
     ASSERT_TRUE(writeFileAtomically(file, "old\n"));
-    ::chmod(dir.path.c_str(), 0500); // no new files in the folder
+    ::chmod(dir.path().c_str(), 0500); // no new files in the folder
     std::string error;
     EXPECT_FALSE(writeFileAtomically(file, "new\n", &error));
     EXPECT_NE(error.find("config.ini"), std::string::npos) << error;
@@ -61,7 +52,7 @@ TEST(AtomicFile, AFailedWriteReportsAndLeavesTheOldFile) {
 TEST(AtomicFile, AWriteFailingHalfwayLeavesTheOldFileAndNoTemporary) {
     // A file-size limit makes the write fail part way, as a full disk would.
     TempDir dir;
-    const fs::path file = dir.path / "config.ini";
+    const fs::path file = dir.path() / "config.ini";
     ASSERT_TRUE(writeFileAtomically(file, "old\n"));
     struct rlimit saved {};
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -76,16 +67,16 @@ TEST(AtomicFile, AWriteFailingHalfwayLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(slurp(file), "old\n");
-    EXPECT_FALSE(fs::exists(dir.path / "config.ini~"));
+    EXPECT_FALSE(fs::exists(dir.path() / "config.ini~"));
 }
 
 TEST(AtomicFile, APlantedSymlinkAtTheTemporaryNameIsNotFollowed) {
     TempDir dir;
-    const fs::path file = dir.path / "config.ini";
-    const fs::path victim = dir.path / "victim";
+    const fs::path file = dir.path() / "config.ini";
+    const fs::path victim = dir.path() / "victim";
     ASSERT_TRUE(writeFileAtomically(file, "old\n"));
     ASSERT_TRUE(writeFileAtomically(victim, "untouched\n"));
-    fs::create_symlink(victim, dir.path / "config.ini~");
+    fs::create_symlink(victim, dir.path() / "config.ini~");
     EXPECT_FALSE(writeFileAtomically(file, "new\n"));
     EXPECT_EQ(slurp(file), "old\n");
     EXPECT_EQ(slurp(victim), "untouched\n");
@@ -93,8 +84,8 @@ TEST(AtomicFile, APlantedSymlinkAtTheTemporaryNameIsNotFollowed) {
 
 TEST(AtomicFile, ASymlinkedTargetIsWrittenThroughAndStaysALink) {
     TempDir dir;
-    const fs::path real = dir.path / "real.ini";
-    const fs::path link = dir.path / "config.ini";
+    const fs::path real = dir.path() / "real.ini";
+    const fs::path link = dir.path() / "config.ini";
     ASSERT_TRUE(writeFileAtomically(real, "old\n"));
     fs::create_symlink(real, link);
     ASSERT_TRUE(writeFileAtomically(link, "new\n"));
@@ -104,7 +95,7 @@ TEST(AtomicFile, ASymlinkedTargetIsWrittenThroughAndStaysALink) {
 
 TEST(AtomicFile, AbandonedWriterRemovesItsTemporary) {
     TempDir dir;
-    const fs::path file = dir.path / "x.bin";
+    const fs::path file = dir.path() / "x.bin";
     {
         AtomicFileWriter w(file);
         ASSERT_TRUE(w.open());
@@ -112,5 +103,5 @@ TEST(AtomicFile, AbandonedWriterRemovesItsTemporary) {
         EXPECT_TRUE(fs::exists(w.temporaryPath()));
     }
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(dir.path / "x.bin~"));
+    EXPECT_FALSE(fs::exists(dir.path() / "x.bin~"));
 }

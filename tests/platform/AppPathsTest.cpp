@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "support/TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,21 +11,17 @@ using namespace velmora::platform;
 namespace fs = std::filesystem;
 
 TEST(AppPaths, WritableProgramFolderIsAppDir) {
-    char tmpl[] = "/tmp/velmora-paths-XXXXXX";
-    const fs::path folder = ::mkdtemp(tmpl);
-    EXPECT_EQ(resolveAppDir(folder).string(), folder.string() + "/");
-    fs::remove_all(folder);
+    const velmora::test::TempDir folder;
+    EXPECT_EQ(resolveAppDir(folder.path()).string(), folder.path().string() + "/");
 }
 
 TEST(AppPaths, UnwritableProgramFolderUsesTheConfigHome) {
-    char tmpl[] = "/tmp/velmora-home-XXXXXX";
-    const fs::path home = ::mkdtemp(tmpl);
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const velmora::test::TempDir home;
+    ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
     const fs::path appDir = resolveAppDir("/nonexistent/velmora/bin");
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(appDir.string(), (home / "velmora").string() + "/");
     EXPECT_TRUE(fs::is_directory(home / "velmora"));
-    fs::remove_all(home);
 }
 
 TEST(AppPaths, DataFoldersStartWithAppDir) {

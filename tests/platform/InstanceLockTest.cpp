@@ -1,5 +1,7 @@
 #include "platform/InstanceLock.h"
 
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,34 +9,25 @@
 using velmora::platform::InstanceLock;
 namespace fs = std::filesystem;
 
-namespace {
-struct Folder {
-    fs::path path;
-    Folder() {
-        char tmpl[] = "/tmp/velmora-lock-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-} // namespace
+using Folder = velmora::test::TempDir;
 
 TEST(InstanceLock, OneHolderAtATime) {
     Folder folder;
     InstanceLock first, second;
-    EXPECT_EQ(first.acquire("Velmora", folder.path), InstanceLock::Result::Acquired);
-    EXPECT_EQ(second.acquire("Velmora", folder.path), InstanceLock::Result::AlreadyRunning);
+    EXPECT_EQ(first.acquire("Velmora", folder.path()), InstanceLock::Result::Acquired);
+    EXPECT_EQ(second.acquire("Velmora", folder.path()), InstanceLock::Result::AlreadyRunning);
     first.release();
-    EXPECT_EQ(second.acquire("Velmora", folder.path), InstanceLock::Result::Acquired);
-    EXPECT_EQ(second.path(), folder.path / "Velmora");
+    EXPECT_EQ(second.acquire("Velmora", folder.path()), InstanceLock::Result::Acquired);
+    EXPECT_EQ(second.path(), folder.path() / "Velmora");
 }
 
 TEST(InstanceLock, ALockThatCannotBeMadeIsAFailure) {
     Folder folder;
-    fs::create_directory(folder.path / "Velmora"); // a folder cannot be opened as the lock file
+    fs::create_directory(folder.path() / "Velmora"); // a folder cannot be opened as the lock file
     InstanceLock lock;
-    EXPECT_EQ(lock.acquire("Velmora", folder.path), InstanceLock::Result::Failed);
+    EXPECT_EQ(lock.acquire("Velmora", folder.path()), InstanceLock::Result::Failed);
     EXPECT_FALSE(lock.error().empty());
-    EXPECT_EQ(lock.acquire("Velmora", folder.path / "missing"), InstanceLock::Result::Failed);
+    EXPECT_EQ(lock.acquire("Velmora", folder.path() / "missing"), InstanceLock::Result::Failed);
 }
 
 TEST(InstanceLock, RuntimeFolderFallsBackToAPrivateFolder) {

@@ -23,6 +23,23 @@ wait_for() {
   return 1
 }
 
+# Starts another copy of the program that must show a message (answered with
+# Return, as a user would) and end with the given exit code.
+expect_message_and_end() {
+  local name=$1 message=$2 code=$3 pid rc=0
+  "$work/program/velmora" > "$work/$name.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  wait_for 20 has_window "$pid" || fail "$name: no message shown"
+  grep -qF "$message" "$work/$name.log" || fail "$name: not the message \"$message\""
+  for w in $(xdotool search --pid "$pid"); do xdotool key --window "$w" Return 2>/dev/null || true; done
+  wait_for 20 ended "$pid" || fail "$name: the program did not end"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, not $code"
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+has_window() { [ -n "$(xdotool search --pid "$1" 2>/dev/null | head -n1)" ]; }
+
 # A display of our own, numbered by Xvfb itself so parallel runs do not collide.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
@@ -48,16 +65,7 @@ win=$(main_window)
 ok "main window $win is up"
 
 # A second copy says "Velmora is already running" and ends; the first stays.
-"$work/program/velmora" > "$work/second.log" 2>&1 &
-second=$!
-pids+=($second)
-second_has_window() { [ -n "$(xdotool search --pid "$second" 2>/dev/null | head -n1)" ]; }
-wait_for 20 second_has_window || fail "the second copy showed no message"
-grep -q "Velmora is already running" "$work/second.log" || fail "second copy: wrong message"
-for w in $(xdotool search --pid "$second"); do xdotool key --window "$w" Return 2>/dev/null || true; done
-ended() { ! kill -0 "$1" 2>/dev/null; }
-wait_for 20 ended "$second" || fail "the second copy did not end"
-wait "$second" || fail "the second copy ended with an error"
+expect_message_and_end second "Velmora is already running" 0
 kill -0 "$first" || fail "the first copy died"
 [ "$(main_window)" = "$win" ] || fail "the first copy's window changed"
 ok "second copy refused, first untouched"
@@ -96,14 +104,6 @@ ok "config.ini has the 74 keys in order"
 # A lock that cannot be made: "Error memory allocation." and the program ends.
 rm -f "$XDG_RUNTIME_DIR/Velmora"
 mkdir "$XDG_RUNTIME_DIR/Velmora"
-"$work/program/velmora" > "$work/nolock.log" 2>&1 &
-nolock=$!
-pids+=($nolock)
-nolock_has_window() { [ -n "$(xdotool search --pid "$nolock" 2>/dev/null | head -n1)" ]; }
-wait_for 20 nolock_has_window || fail "no message without a lock"
-grep -q "Error memory allocation." "$work/nolock.log" || fail "no-lock: wrong message"
-for w in $(xdotool search --pid "$nolock"); do xdotool key --window "$w" Return 2>/dev/null || true; done
-wait_for 20 ended "$nolock" || fail "the copy without a lock did not end"
-if wait "$nolock"; then fail "the copy without a lock reported success"; fi
+expect_message_and_end nolock "Error memory allocation." 1
 ok "a lock that cannot be made ends the program"
 echo "smoke: passed"
