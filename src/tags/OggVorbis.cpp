@@ -219,7 +219,11 @@ bool scanOgg(const std::filesystem::path& path, OggFileInfo& info) {
                 clean = false; // data after the setup packet on its page
                 break;
             }
-            packet.append(body, std::min(off, body.size()), len);
+            if (len > body.size() - off) {
+                clean = false; // the page is cut short
+                break;
+            }
+            packet.append(body, off, len);
             off += len;
             if (len < 255) {
                 (done == 0 ? info.comment : info.setup) = std::move(packet);
@@ -227,6 +231,7 @@ bool scanOgg(const std::filesystem::path& path, OggFileInfo& info) {
                 ++done;
             }
         }
+        if (body.size() < page.bodySize) break;
         ++info.headerPages;
         pos += page.total();
         if (done >= 2) {
