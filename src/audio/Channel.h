@@ -1,0 +1,78 @@
+#pragma once
+// One handle of the engine: a decoding channel, a playing stream, a music or
+// a tempo stream. Internal to the engine.
+//
+// Locking: `mutex` guards everything below it that is not atomic: the source,
+// the producer state (resampler, staging, position marks), the attributes of
+// the tempo stream and the effect chain. The engine's update thread holds it
+// while it fills the ring; a caller's thread holds it for seeking, reading a
+// decoding channel, play/stop and attribute changes. Lock order: the engine's
+// table mutex before any channel mutex (and it is never held while taking
+// one for long); a tempo stream's mutex before its source channel's mutex.
+// The device callback takes none of them (it sees only `playback`).
+
+#include "audio/Bass.h"
+#include "audio/Effect.h"
+#include "audio/Source.h"
+#include "audio/output/Playback.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct SwrContext;
+
+namespace audio {
+
+struct Channel {
+    Handle handle = 0;
+    bool isMusic = false;
+    std::uint32_t flags = 0;
+    std::uint32_t ctype = CTYPE_STREAM;
+    std::string decoderName; // which step of the decoder chain opened it
+
+    std::mutex mutex;
+    std::unique_ptr<Source> source; // under mutex
+    // A tempo stream's source channel, freed with it when `freeSource`.
+    std::shared_ptr<Channel> sourceChannel;
+    bool freeSource = false;
+    // Set on the source channel while a tempo stream reads it.
+    bool wrapped = false;
+
+    // Effects and DSP in priority order (highest first), run on the sound
+    // before it enters the ring (or is handed out by a decoding channel).
+    EffectChain effects; // under mutex
+
+    // Playing channels only (null for decoding channels).
+    std::unique_ptr<Playback> playback;
+    int slot = -1; // Mixer slot
+    // Producer state (under mutex): float frames at the output rate waiting
+    // for room in the ring, the resampler, and marks that map ring frames to
+    // source frames for positions.
+    std::vector<float> staged;
+    std::size_t stagedOffset = 0; // frames of `staged` already written
+    SwrContext* resampler = nullptr;
+    std::uint32_t resamplerInRate = 0;
+    struct Mark {
+        std::uint64_t ringFrame;   // ring index after a produced block
+        std::uint64_t sourceFrame; // source position after that block
+    };
+    std::uint64_t produced = 0; // ring frames produced (written + staged)
+    bool sourceEnded = false;   // the source gave its last frame
+    Mark base{0, 0};            // position at the last flush
+    std::deque<Mark> marks;     // ascending
+    std::vector<float> scratch; // decode block
+    std::vector<float> stereo;  // decode block as stereo
+
+    ~Channel();
+
+    bool playable() const { return playback != nullptr; }
+    SourceFormat format() const { return source ? source->format() : SourceFormat{}; }
+    std::uint32_t bytesPerFrame() const {
+        const SourceFormat f = format();
+        return f.channels * ((flags & SAMPLE_FLOAT) ? 4u : 2u);
+    }
+};
+
+} // namespace audio

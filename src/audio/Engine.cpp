@@ -1,0 +1,265 @@
+// Set-up of the engine: output device, update thread, configuration, the
+// handle table, freeing.
+
+#include "audio/Engine.h"
+
+#include "audio/Channel.h"
+#include "audio/output/Mixer.h"
+#include "audio/output/SdlOutput.h"
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace audio {
+namespace {
+
+std::uint64_t wallNs() {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+} // namespace
+
+Channel::~Channel() {
+    if (resampler) swr_free(&resampler);
+}
+
+Engine::Engine()
+    : mixer_(std::make_unique<Mixer>()), output_(std::make_unique<SdlOutput>(*mixer_)) {}
+
+Engine::~Engine() {
+    recordFree();
+    if (initialised_.load()) free();
+}
+
+bool Engine::init(int device, std::uint32_t freq, std::uint32_t /*flags*/) {
+    std::lock_guard setup(setupMutex_);
+    if (initialised_.load()) return fail(ERROR_ALREADY);
+    if (freq < 1000 || freq > 384000) return fail(ERROR_FREQ);
+    if (device < -1) return fail(ERROR_DEVICE);
+    if (device != 0) {
+        std::string why;
+        if (!output_->open(device, freq, why)) return fail(device > 0 ? ERROR_DEVICE : ERROR_INIT);
+    }
+    outputRate_.store(freq);
+    mixer_->setPaused(false);
+    {
+        std::lock_guard lock(wakeMutex_);
+        quit_ = false;
+    }
+    updateThread_ = std::thread([this] { updateLoop(); });
+    initialised_.store(true);
+    ok();
+    return true;
+}
+
+bool Engine::free() {
+    std::lock_guard setup(setupMutex_);
+    if (!initialised_.load()) return fail(ERROR_INIT);
+    std::vector<std::shared_ptr<Channel>> all;
+    {
+        std::lock_guard lock(tableMutex_);
+        for (auto& [handle, channel] : channels_)
+            all.push_back(channel);
+        channels_.clear();
+        fonts_.clear();
+        defaultFonts_.clear();
+    }
+    for (auto& channel : all)
+        release(channel);
+    all.clear();
+    {
+        std::lock_guard lock(wakeMutex_);
+        quit_ = true;
+    }
+    wakeCondition_.notify_all();
+    if (updateThread_.joinable()) updateThread_.join();
+    output_->close();
+    initialised_.store(false);
+    ok();
+    return true;
+}
+
+bool Engine::stop() {
+    if (!initialised_.load()) return fail(ERROR_INIT);
+    mixer_->setPaused(true);
+    ok();
+    return true;
+}
+
+bool Engine::start() {
+    if (!initialised_.load()) return fail(ERROR_INIT);
+    mixer_->setPaused(false);
+    ok();
+    return true;
+}
+
+bool Engine::setVolume(float volume) {
+    if (!initialised_.load()) return fail(ERROR_INIT);
+    if (!(volume >= 0.0f && volume <= 1.0f)) return fail(ERROR_ILLPARAM);
+    mixer_->setMasterVolume(volume);
+    ok();
+    return true;
+}
+
+float Engine::getVolume() const {
+    return mixer_->masterVolume();
+}
+
+float Engine::getCPU() {
+    std::lock_guard lock(cpuMutex_);
+    const std::uint64_t busy = updateCpuNs_.load() + mixer_->cpuNanoseconds();
+    const std::uint64_t now = wallNs();
+    if (cpuLastWallNs_ == 0) {
+        cpuLastWallNs_ = now;
+        cpuLastNs_ = busy;
+        return 0.0f;
+    }
+    if (now - cpuLastWallNs_ >= 200'000'000u) {
+        cpuLast_ = float(double(busy - cpuLastNs_) * 100.0 / double(now - cpuLastWallNs_));
+        cpuLastWallNs_ = now;
+        cpuLastNs_ = busy;
+    }
+    return cpuLast_;
+}
+
+bool Engine::setConfig(std::uint32_t option, std::uint32_t value) {
+    switch (option) {
+    case CONFIG_BUFFER:
+        bufferMs_.store(std::clamp<std::uint32_t>(value, 10, 5000));
+        break;
+    case CONFIG_NET_PREBUF:
+        netPrebuf_.store(std::min<std::uint32_t>(value, 100));
+        break;
+    case CONFIG_NET_PLAYLIST:
+        if (value > 2) return fail(ERROR_ILLPARAM);
+        netPlaylist_.store(value);
+        break;
+    default:
+        return fail(ERROR_ILLTYPE);
+    }
+    ok();
+    return true;
+}
+
+std::uint32_t Engine::getConfig(std::uint32_t option) const {
+    switch (option) {
+    case CONFIG_BUFFER:
+        return bufferMs_.load();
+    case CONFIG_NET_PREBUF:
+        return netPrebuf_.load();
+    case CONFIG_NET_PLAYLIST:
+        return netPlaylist_.load();
+    default:
+        return kBadData;
+    }
+}
+
+bool Engine::setConfigPtr(std::uint32_t option, const char* text) {
+    std::lock_guard lock(tableMutex_);
+    switch (option) {
+    case CONFIG_NET_PROXY:
+        if (text && *text)
+            proxy_ = std::string(text);
+        else
+            proxy_.reset();
+        break;
+    case CONFIG_MIDI_DEFFONT:
+        midiDefaultFont_ = text ? text : "";
+        break;
+    case CONFIG_CD_DEVICE:
+        cdDevice_ = text ? text : "";
+        break;
+    default:
+        error_.store(ERROR_ILLTYPE);
+        return false;
+    }
+    error_.store(ERROR_OK);
+    return true;
+}
+
+std::optional<std::string> Engine::getConfigPtr(std::uint32_t option) const {
+    std::lock_guard lock(tableMutex_);
+    switch (option) {
+    case CONFIG_NET_PROXY:
+        return proxy_;
+    case CONFIG_MIDI_DEFFONT:
+        return midiDefaultFont_;
+    case CONFIG_CD_DEVICE:
+        return cdDevice_;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<Channel> Engine::find(Handle handle) {
+    if (handle == 0) {
+        error_.store(ERROR_HANDLE);
+        return nullptr;
+    }
+    std::lock_guard lock(tableMutex_);
+    auto at = channels_.find(handle);
+    if (at == channels_.end()) {
+        error_.store(ERROR_HANDLE);
+        return nullptr;
+    }
+    return at->second;
+}
+
+Handle Engine::add(std::shared_ptr<Channel> channel) {
+    std::lock_guard lock(tableMutex_);
+    Handle handle = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
+    channel->handle = handle;
+    channels_.emplace(handle, std::move(channel));
+    return handle;
+}
+
+void Engine::release(const std::shared_ptr<Channel>& channel) {
+    std::lock_guard lock(channel->mutex);
+    if (channel->playback) {
+        channel->playback->state.store(ACTIVE_STOPPED);
+        mixer_->detach(channel->slot);
+        channel->slot = -1;
+    }
+}
+
+bool Engine::streamFree(Handle stream) {
+    std::shared_ptr<Channel> channel = find(stream);
+    if (!channel) return false;
+    if (channel->isMusic) return fail(ERROR_HANDLE);
+    std::shared_ptr<Channel> source;
+    {
+        std::lock_guard lock(tableMutex_);
+        channels_.erase(stream);
+        if (channel->sourceChannel && channel->freeSource) {
+            source = channel->sourceChannel;
+            channels_.erase(source->handle);
+        }
+    }
+    release(channel);
+    if (source) release(source);
+    ok();
+    return true;
+}
+
+bool Engine::musicFree(Handle music) {
+    std::shared_ptr<Channel> channel = find(music);
+    if (!channel) return false;
+    if (!channel->isMusic) return fail(ERROR_HANDLE);
+    {
+        std::lock_guard lock(tableMutex_);
+        channels_.erase(music);
+    }
+    release(channel);
+    ok();
+    return true;
+}
+
+} // namespace audio

@@ -1,0 +1,274 @@
+#pragma once
+// audio::Engine: the audio library of the player. Handles, byte positions,
+// activity states, float attributes and flags as in Bass.h.
+//
+// Threads (docs/AUDIO-ENGINE.md has the whole picture):
+//   - caller threads (the window thread, velmora-tool, tests) call any method
+//     at any time; every method is thread-safe;
+//   - the update thread (one per engine, started by init()) decodes, runs the
+//     tempo stream and the effect chain, and fills each playing channel's
+//     ring of CONFIG_BUFFER milliseconds;
+//   - the device thread (SDL's) runs Mixer::mix(), which only mixes what the
+//     rings hold: no locks, no allocation, no waiting.
+// Locks, in the order they may be taken:
+//   1. setupMutex_   init/free/start/stop, the output device, recording set-up
+//   2. tableMutex_   the handle tables (channels_, fonts_, nextHandle_),
+//                    default fonts and text settings; held only for look-ups
+//   3. Channel::mutex of a tempo stream, then that of its source channel
+//   4. cpuMutex_     the CPU meter's last sample
+// Nothing is taken while holding a lock of a later number except as listed.
+//
+// No global state: several engines may live in one process; each has its own
+// handles, device, update thread and settings. Only SDL's audio subsystem is
+// shared, counted by SdlAudioSubsystem.
+//
+// Every call on handle 0 or on a freed handle fails harmlessly (false, 0,
+// kBadPosition or kBadData) and sets the error code to ERROR_HANDLE.
+
+#include "audio/Bass.h"
+#include "audio/DecoderKind.h"
+#include "audio/Effect.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace audio {
+
+struct Channel;
+class Mixer;
+class SdlOutput;
+class SdlAudioSubsystem;
+class Source;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- set-up
+    static std::uint32_t getVersion() { return kVersion; }
+    // device: -1 = system default output, 0 = no output (decoding only),
+    // 1.. = output device number. freq: output rate in Hz.
+    bool init(int device, std::uint32_t freq, std::uint32_t flags = 0);
+    // Frees every channel and font and closes the output.
+    bool free();
+    bool stop();                  // pauses all output (channels keep their state)
+    bool start();                 // resumes it
+    bool setVolume(float volume); // master volume 0..1
+    float getVolume() const;
+    // The engine's own threads' share of one core, in percent, over the last
+    // half second or so.
+    float getCPU();
+    // The error code of the last call on this engine that failed (any thread);
+    // ERROR_OK after one that succeeded.
+    int errorGetCode() const { return error_.load(); }
+    bool setConfig(std::uint32_t option, std::uint32_t value);
+    std::uint32_t getConfig(std::uint32_t option) const; // kBadData when unknown
+    // Text settings: NET_PROXY (nullptr = direct connection), MIDI_DEFFONT,
+    // CD_DEVICE.
+    bool setConfigPtr(std::uint32_t option, const char* text);
+    std::optional<std::string> getConfigPtr(std::uint32_t option) const;
+    std::uint32_t outputRate() const { return outputRate_.load(); }
+    bool isInitialised() const { return initialised_.load(); }
+
+    // ---- creation
+    // A user stream. `proc` fills up to `frames` float frames and returns how
+    // many it gave (0 = the end). Without a procedure the stream gives
+    // nothing and ends at once. Needs init().
+    using StreamProc = std::function<std::size_t(float* out, std::size_t frames)>;
+    Handle streamCreate(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+                        StreamProc proc = {});
+    // The core decoder (MPEG audio, Ogg Vorbis, WAV, AIFF, AU/SND). Without
+    // STREAM_DECODE the stream is a playing stream.
+    Handle streamCreateFile(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                            std::uint32_t flags);
+    // Tracker modules. freq 0 = the output rate.
+    Handle musicLoad(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                     std::uint32_t flags, std::uint32_t freq);
+    // Any step of the decoder chain by kind (freq: MIDI and modules only).
+    Handle createWith(DecoderKind kind, const std::string& path, std::uint64_t offset,
+                      std::uint64_t length, std::uint32_t flags, std::uint32_t freq = 0);
+    Handle wmaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Wma, p, o, l, f);
+    }
+    Handle mpcStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Mpc, p, o, l, f);
+    }
+    Handle ofrStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Ofr, p, o, l, f);
+    }
+    Handle wvStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                              std::uint32_t f) {
+        return createWith(DecoderKind::Wv, p, o, l, f);
+    }
+    Handle spxStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Spx, p, o, l, f);
+    }
+    Handle flacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                                std::uint32_t f) {
+        return createWith(DecoderKind::Flac, p, o, l, f);
+    }
+    Handle midiStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                                std::uint32_t f, std::uint32_t freq) {
+        return createWith(DecoderKind::Midi, p, o, l, f, freq);
+    }
+    Handle apeStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Ape, p, o, l, f);
+    }
+    Handle aacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Aac, p, o, l, f);
+    }
+    Handle alacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                                std::uint32_t f) {
+        return createWith(DecoderKind::Alac, p, o, l, f);
+    }
+    Handle ac3StreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Ac3, p, o, l, f);
+    }
+    Handle ttaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
+                               std::uint32_t f) {
+        return createWith(DecoderKind::Tta, p, o, l, f);
+    }
+    Handle cdStreamCreateFile(const std::string& p, std::uint32_t f) {
+        return createWith(DecoderKind::Cd, p, 0, 0, f);
+    }
+    // Tempo stream over a decoding channel (flags: FX_FREESOURCE, STREAM_DECODE,
+    // SAMPLE_FLOAT). Positions and lengths are those of the source.
+    Handle tempoCreate(Handle source, std::uint32_t flags);
+    bool streamFree(Handle stream);
+    bool musicFree(Handle music);
+
+    // ---- channels
+    bool channelPlay(Handle channel, bool restart);
+    bool channelPause(Handle channel);
+    bool channelStop(Handle channel);
+    std::uint32_t channelIsActive(Handle channel); // ACTIVE_*
+    bool channelGetInfo(Handle channel, ChannelInfo& info);
+    std::uint64_t channelGetLength(Handle channel, std::uint32_t mode = POS_BYTE);
+    std::uint64_t channelGetPosition(Handle channel, std::uint32_t mode = POS_BYTE);
+    bool channelSetPosition(Handle channel, std::uint64_t position, std::uint32_t mode = POS_BYTE);
+    double channelBytes2Seconds(Handle channel, std::uint64_t bytes);
+    std::uint64_t channelSeconds2Bytes(Handle channel, double seconds);
+    // Peak of the last ~20 ms heard: left in the low word, right in the high
+    // word, 0..32768 each.
+    std::uint32_t channelGetLevel(Handle channel);
+    // length: a byte count of sample data (16-bit unless SAMPLE_FLOAT), or
+    // DATA_FFT1024 for 512 float magnitudes. Returns the bytes given, or
+    // kBadData.
+    std::uint32_t channelGetData(Handle channel, void* buffer, std::uint32_t length);
+    std::optional<std::string> channelGetTags(Handle channel, std::uint32_t type);
+    bool channelSetAttribute(Handle channel, std::uint32_t attrib, float value);
+    bool channelGetAttribute(Handle channel, std::uint32_t attrib, float& value);
+    // Name of the decoder chain step that opened the channel ("core", "module", ...).
+    std::string channelDecoderName(Handle channel);
+
+    // Effects and DSP (the chain of Effect.h); the effect types come later.
+    Handle channelAddEffect(Handle channel, int priority, std::unique_ptr<Effect> effect);
+    bool channelRemoveEffect(Handle channel, Handle effect);
+
+    // ---- MIDI SoundFonts
+    struct MidiFont {
+        Handle font = 0;
+        int preset = -1; // -1 = all presets
+        int bank = 0;
+    };
+    Handle midiFontInit(const std::string& path, std::uint32_t flags = 0);
+    bool midiFontFree(Handle font);
+    // handle 0 = the default set for MIDI streams created later.
+    bool midiStreamSetFonts(Handle channel, const std::vector<MidiFont>& fonts);
+
+    // ---- CD drive 0 (the device of CONFIG_CD_DEVICE, else the system's first drive)
+    bool cdDoorIsOpen(int drive);
+    bool cdDoor(int drive, int action); // 0 close, 1 open
+
+    // ---- recording device: inputs are the capture sources
+    bool recordInit(int device);
+    bool recordFree();
+    std::optional<std::string> recordGetInputName(int input);
+    std::uint32_t recordGetInput(int input, float* volume); // flags | volume%, kBadData
+    bool recordSetInput(int input, std::uint32_t flags, float volume);
+
+private:
+    friend class UpdateThread;
+    std::shared_ptr<Channel> find(Handle handle);
+    Handle add(std::shared_ptr<Channel> channel);
+    bool fail(int code) {
+        error_.store(code);
+        return false;
+    }
+    void ok() { error_.store(ERROR_OK); }
+    Handle finishCreate(std::unique_ptr<Source> source, std::uint32_t flags, bool isMusic,
+                        std::uint32_t ctype, std::string decoderName);
+    bool makePlayable(Channel& channel);
+    void release(const std::shared_ptr<Channel>& channel);
+    // Producer side, under the channel's mutex.
+    void fill(Channel& channel);
+    void flushLocked(Channel& channel);
+    std::uint64_t heardFrameLocked(Channel& channel);
+    std::uint64_t heardRingFrame(Channel& channel) const;
+    void updateLoop();
+    void wake();
+    std::string cdDevice() const;
+
+    std::atomic<int> error_{ERROR_OK};
+
+    mutable std::mutex setupMutex_;
+    std::unique_ptr<Mixer> mixer_;
+    std::unique_ptr<SdlOutput> output_;
+    std::atomic<bool> initialised_{false};
+    std::atomic<std::uint32_t> outputRate_{44100};
+
+    mutable std::mutex tableMutex_;
+    std::unordered_map<Handle, std::shared_ptr<Channel>> channels_;
+    struct Font {
+        std::string path;
+    };
+    std::unordered_map<Handle, Font> fonts_;
+    std::vector<MidiFont> defaultFonts_;
+    Handle nextHandle_ = 1;
+    std::optional<std::string> proxy_;
+    std::string midiDefaultFont_;
+    std::string cdDevice_;
+    std::atomic<std::uint32_t> bufferMs_{500};
+    std::atomic<std::uint32_t> netPrebuf_{75};
+    std::atomic<std::uint32_t> netPlaylist_{0};
+
+    // Update thread.
+    std::thread updateThread_;
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCondition_;
+    bool quit_ = false;  // under wakeMutex_
+    bool woken_ = false; // under wakeMutex_
+    std::atomic<std::uint64_t> updateCpuNs_{0};
+
+    std::mutex cpuMutex_;
+    std::uint64_t cpuLastNs_ = 0;
+    std::uint64_t cpuLastWallNs_ = 0;
+    float cpuLast_ = 0.0f;
+
+    // Recording inputs (capture devices), under setupMutex_.
+    std::unique_ptr<SdlAudioSubsystem> recordSubsystem_;
+    std::vector<std::string> inputs_;
+    int selectedInput_ = 0;
+    std::vector<float> inputVolumes_;
+};
+
+} // namespace audio

@@ -1,0 +1,134 @@
+// What is being heard: sample data, the FFT and peak levels. Playing channels
+// read the ring's history (what the device has played); decoding channels
+// read ahead from their source, which moves them on.
+
+#include "audio/Channel.h"
+#include "audio/Engine.h"
+#include "audio/analysis/Spectrum.h"
+#include "audio/output/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audio {
+namespace {
+
+std::int16_t toInt16(float v) {
+    const float s = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
+    return std::int16_t(std::lrintf(s));
+}
+
+// Reads `frames` frames from a decoding channel's source (fewer at the end).
+std::size_t readDecoding(Channel& channel, float* out, std::size_t frames) {
+    const SourceFormat f = channel.source->format();
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t got = channel.source->read(out + done * f.channels, frames - done);
+        if (got == 0) {
+            channel.sourceEnded = true;
+            break;
+        }
+        done += got;
+    }
+    if (done > 0) channel.effects.process(out, done, f.channels, f.rate);
+    return done;
+}
+
+} // namespace
+
+std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t length) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return kBadData;
+    if (!buffer) return fail(ERROR_ILLPARAM), kBadData;
+    std::lock_guard lock(channel->mutex);
+    const SourceFormat f = channel->source->format();
+    if (f.channels == 0) return fail(ERROR_NOTAVAIL), kBadData;
+    const bool isFloat = (channel->flags & SAMPLE_FLOAT) != 0;
+    const bool fft = length == DATA_FFT1024;
+    std::size_t frames = fft ? Spectrum::kSize : length / channel->bytesPerFrame();
+    std::vector<float> data(frames * f.channels, 0.0f);
+
+    if (!channel->playback) {
+        frames = readDecoding(*channel, data.data(), frames);
+        if (frames == 0 && !fft) return fail(ERROR_ENDED), kBadData;
+    } else {
+        const std::uint32_t state = channel->playback->state.load();
+        if (state != ACTIVE_PLAYING && state != ACTIVE_PAUSED && state != ACTIVE_STALLED)
+            return fail(ERROR_NOPLAY), kBadData;
+        // The ring holds stereo frames at the output rate; hand them out in the
+        // channel's own channel count.
+        std::vector<float> stereo(frames * 2);
+        channel->playback->ring.copyOut(heardRingFrame(*channel), frames, stereo.data());
+        for (std::size_t i = 0; i < frames; ++i)
+            for (std::uint32_t c = 0; c < f.channels; ++c)
+                data[i * f.channels + c] = stereo[i * 2 + std::min<std::uint32_t>(c, 1)];
+    }
+
+    if (fft) {
+        std::vector<float> mono(Spectrum::kSize, 0.0f);
+        for (std::size_t i = 0; i < frames; ++i) {
+            float sum = 0.0f;
+            for (std::uint32_t c = 0; c < f.channels; ++c)
+                sum += data[i * f.channels + c];
+            mono[i] = sum / float(f.channels);
+        }
+        Spectrum spectrum;
+        spectrum.compute(mono.data(), static_cast<float*>(buffer));
+        ok();
+        return std::uint32_t(frames * channel->bytesPerFrame());
+    }
+    const std::size_t samples = frames * f.channels;
+    if (isFloat) {
+        std::memcpy(buffer, data.data(), samples * sizeof(float));
+    } else {
+        auto* out = static_cast<std::int16_t*>(buffer);
+        for (std::size_t i = 0; i < samples; ++i)
+            out[i] = toInt16(data[i]);
+    }
+    ok();
+    return std::uint32_t(frames * channel->bytesPerFrame());
+}
+
+std::uint32_t Engine::channelGetLevel(Handle handle) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return kBadData;
+    std::lock_guard lock(channel->mutex);
+    const SourceFormat f = channel->source->format();
+    float left = 0.0f, right = 0.0f;
+    if (!channel->playback) {
+        const std::size_t frames = std::max<std::size_t>(f.rate / 50, 1);
+        std::vector<float> data(frames * f.channels);
+        const std::size_t got = readDecoding(*channel, data.data(), frames);
+        if (got == 0) return fail(ERROR_ENDED), kBadData;
+        for (std::size_t i = 0; i < got; ++i) {
+            left = std::max(left, std::fabs(data[i * f.channels]));
+            right = std::max(right, std::fabs(data[i * f.channels + (f.channels > 1 ? 1 : 0)]));
+        }
+    } else {
+        const std::uint32_t state = channel->playback->state.load();
+        if (state != ACTIVE_PLAYING && state != ACTIVE_STALLED) {
+            ok();
+            return 0;
+        }
+        // The last 20 ms heard, at the output rate.
+        const std::size_t frames = std::max<std::size_t>(outputRate_.load() / 50, 1);
+        const std::uint64_t heard = heardRingFrame(*channel);
+        const std::uint64_t from = heard > frames ? heard - frames : 0;
+        std::vector<float> stereo(frames * 2);
+        channel->playback->ring.copyOut(from, frames, stereo.data());
+        for (std::size_t i = 0; i < frames; ++i) {
+            left = std::max(left, std::fabs(stereo[i * 2]));
+            right = std::max(right, std::fabs(stereo[i * 2 + 1]));
+        }
+    }
+    auto level = [](float v) {
+        return std::uint32_t(std::lrintf(std::min(v, 1.0f) * 32768.0f)) & 0xFFFFu;
+    };
+    ok();
+    const std::uint32_t l = std::min<std::uint32_t>(level(left), 32768);
+    const std::uint32_t r = std::min<std::uint32_t>(level(right), 32768);
+    return l | (r << 16);
+}
+
+} // namespace audio

@@ -1,0 +1,165 @@
+// MIDI SoundFonts, the CD drive's door and the recording inputs.
+
+#include "audio/Channel.h"
+#include "audio/Engine.h"
+#include "audio/decoders/CdDrive.h"
+#include "audio/decoders/Decoders.h"
+#include "audio/output/SdlOutput.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace audio {
+namespace {
+
+// A SoundFont 2 file starts with "RIFF", a size and "sfbk".
+bool looksLikeSoundFont(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
+} // namespace
+
+Handle Engine::midiFontInit(const std::string& path, std::uint32_t /*flags*/) {
+    if (!looksLikeSoundFont(path)) {
+        std::ifstream probe(path, std::ios::binary);
+        return fail(probe ? ERROR_FILEFORM : ERROR_FILEOPEN), 0;
+    }
+    std::lock_guard lock(tableMutex_);
+    const Handle handle = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
+    fonts_.emplace(handle, Font{path});
+    error_.store(ERROR_OK);
+    return handle;
+}
+
+bool Engine::midiFontFree(Handle font) {
+    std::lock_guard lock(tableMutex_);
+    if (fonts_.erase(font) == 0) {
+        error_.store(ERROR_HANDLE);
+        return false;
+    }
+    error_.store(ERROR_OK);
+    return true;
+}
+
+bool Engine::midiStreamSetFonts(Handle handle, const std::vector<MidiFont>& fonts) {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(tableMutex_);
+        for (const MidiFont& f : fonts) {
+            auto at = fonts_.find(f.font);
+            if (at == fonts_.end()) {
+                error_.store(ERROR_HANDLE);
+                return false;
+            }
+            paths.push_back(at->second.path);
+        }
+        if (handle == 0) {
+            defaultFonts_ = fonts;
+            error_.store(ERROR_OK);
+            return true;
+        }
+    }
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return false;
+    // A tempo stream passes the call to its source.
+    std::shared_ptr<Channel> target = channel->sourceChannel ? channel->sourceChannel : channel;
+    std::lock_guard lock(target->mutex);
+    auto* midi = dynamic_cast<MidiSource*>(target->source.get());
+    if (!midi) return fail(ERROR_ILLTYPE);
+    if (!midi->setFonts(paths) && !paths.empty()) return fail(ERROR_FILEFORM);
+    ok();
+    return true;
+}
+
+std::string Engine::cdDevice() const {
+    {
+        std::lock_guard lock(tableMutex_);
+        if (!cdDevice_.empty()) return cdDevice_;
+    }
+    return defaultCdDrive();
+}
+
+bool Engine::cdDoorIsOpen(int drive) {
+    if (drive != 0) return fail(ERROR_DEVICE);
+    const std::string device = cdDevice();
+    if (device.empty()) return fail(ERROR_DEVICE);
+    ok();
+    return cdTrayIsOpen(device);
+}
+
+bool Engine::cdDoor(int drive, int action) {
+    if (drive != 0) return fail(ERROR_DEVICE);
+    const std::string device = cdDevice();
+    if (device.empty()) return fail(ERROR_DEVICE);
+    if (action != 0 && action != 1) return fail(ERROR_ILLPARAM);
+    if (!(action == 1 ? cdOpenTray(device) : cdCloseTray(device))) return fail(ERROR_NOTAVAIL);
+    ok();
+    return true;
+}
+
+bool Engine::recordInit(int device) {
+    std::lock_guard setup(setupMutex_);
+    if (recordSubsystem_) return fail(ERROR_ALREADY);
+    auto subsystem = std::make_unique<SdlAudioSubsystem>();
+    if (!subsystem->ok()) return fail(ERROR_DRIVER);
+    std::vector<std::string> names = subsystem->deviceNames(true);
+    if (names.empty()) return fail(ERROR_DEVICE);
+    if (device > 0 && std::size_t(device) > names.size()) return fail(ERROR_DEVICE);
+    recordSubsystem_ = std::move(subsystem);
+    inputs_ = std::move(names);
+    inputVolumes_.assign(inputs_.size(), 1.0f);
+    selectedInput_ = device > 0 ? device - 1 : 0;
+    ok();
+    return true;
+}
+
+bool Engine::recordFree() {
+    std::lock_guard setup(setupMutex_);
+    if (!recordSubsystem_) return fail(ERROR_INIT);
+    recordSubsystem_.reset();
+    inputs_.clear();
+    inputVolumes_.clear();
+    ok();
+    return true;
+}
+
+std::optional<std::string> Engine::recordGetInputName(int input) {
+    std::lock_guard setup(setupMutex_);
+    if (!recordSubsystem_) return fail(ERROR_INIT), std::nullopt;
+    if (input < 0 || std::size_t(input) >= inputs_.size())
+        return fail(ERROR_ILLPARAM), std::nullopt;
+    ok();
+    return inputs_[std::size_t(input)];
+}
+
+std::uint32_t Engine::recordGetInput(int input, float* volume) {
+    std::lock_guard setup(setupMutex_);
+    if (!recordSubsystem_) return fail(ERROR_INIT), kBadData;
+    if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ERROR_ILLPARAM), kBadData;
+    const float v = inputVolumes_[std::size_t(input)];
+    if (volume) *volume = v;
+    ok();
+    const std::uint32_t flags = input == selectedInput_ ? 0u : INPUT_OFF;
+    return flags | std::uint32_t(std::lrintf(v * 100.0f));
+}
+
+bool Engine::recordSetInput(int input, std::uint32_t flags, float volume) {
+    std::lock_guard setup(setupMutex_);
+    if (!recordSubsystem_) return fail(ERROR_INIT);
+    if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ERROR_ILLPARAM);
+    if (volume >= 0.0f) inputVolumes_[std::size_t(input)] = std::min(volume, 1.0f);
+    // Capture sources are exclusive: switching one on switches the others off.
+    if (flags & INPUT_ON)
+        selectedInput_ = input;
+    else if ((flags & INPUT_OFF) && selectedInput_ == input)
+        selectedInput_ = -1;
+    ok();
+    return true;
+}
+
+} // namespace audio

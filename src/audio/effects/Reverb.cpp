@@ -1,0 +1,181 @@
+#include "audio/effects/Effects.h"
+#include "audio/effects/Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace audio::effects {
+
+using detail::glide;
+
+namespace {
+
+// Line and diffuser lengths in frames at 44100 Hz, scaled to the rate:
+// mutually prime, spread over 32 ... 64 ms so the echoes never line up.
+constexpr std::array<double, Reverb::kLines> kLineFrames = {1433, 1601, 1867, 2053,
+                                                            2251, 2399, 2617, 2797};
+constexpr std::array<double, Reverb::kDiffusers> kDiffuserFrames = {142, 107, 379, 277};
+constexpr float kDiffusion = 0.6f;
+// Level of the reverberated sound at a mix of 0 dB, near the dry level for
+// broadband sound.
+constexpr float kWetScale = 0.6f;
+// Keeps the loop away from denormal numbers during silence.
+constexpr float kAntiDenormal = 1e-18f;
+constexpr float kSignsLeft[Reverb::kLines] = {1, -1, 1, -1, 1, -1, 1, -1};
+constexpr float kSignsRight[Reverb::kLines] = {1, 1, -1, -1, 1, 1, -1, -1};
+
+float mixToLinear(float db) {
+    return db <= -96.0f ? 0.0f : float(detail::dbToLinear(db));
+}
+
+// In-place Hadamard transform of eight values, scaled to keep energy.
+inline void hadamard8(float* v) {
+    for (int span = 1; span < 8; span <<= 1)
+        for (int i = 0; i < 8; i += span << 1)
+            for (int j = i; j < i + span; ++j) {
+                const float a = v[j];
+                const float b = v[j + span];
+                v[j] = a + b;
+                v[j + span] = a - b;
+            }
+    constexpr float scale = 0.35355339059327373f; // 1 / sqrt(8)
+    for (int i = 0; i < 8; ++i)
+        v[i] *= scale;
+}
+
+} // namespace
+
+bool Reverb::setParameters(const Parameters& params) {
+    const auto* p = std::get_if<BASS_DX8_REVERB>(&params);
+    if (!p) return false;
+    for (float v : {p->fInGain, p->fReverbMix, p->fReverbTime, p->fHighFreqRTRatio})
+        if (!detail::finite(v)) return false;
+    if (p->fInGain < -96 || p->fInGain > 0 || p->fReverbMix < -96 || p->fReverbMix > 0 ||
+        p->fReverbTime < 0.001f || p->fReverbTime > 3000 || p->fHighFreqRTRatio < 0.001f ||
+        p->fHighFreqRTRatio > 0.999f)
+        return false;
+    set_ = *p;
+    loopMoving_ = true;
+    return true;
+}
+
+bool Reverb::getParameters(Parameters& params) const {
+    auto* p = std::get_if<BASS_DX8_REVERB>(&params);
+    if (!p) return false;
+    *p = set_;
+    return true;
+}
+
+void Reverb::reset() {
+    for (Line& line : lines_) {
+        std::fill(line.buf.begin(), line.buf.end(), 0.0f);
+        line.lp = 0;
+    }
+    for (Diffuser& d : diffusers_)
+        std::fill(d.buf.begin(), d.buf.end(), 0.0f);
+}
+
+void Reverb::prepare(std::uint32_t rate) {
+    rate_ = rate;
+    const double scale = double(rate) / 44100.0;
+    for (int i = 0; i < kLines; ++i) {
+        lines_[i].buf.assign(std::max<std::size_t>(1, std::size_t(kLineFrames[i] * scale)), 0.0f);
+        lines_[i].pos = 0;
+        lines_[i].lp = 0;
+    }
+    for (int i = 0; i < kDiffusers; ++i) {
+        diffusers_[i].buf.assign(std::max<std::size_t>(1, std::size_t(kDiffuserFrames[i] * scale)),
+                                 0.0f);
+        diffusers_[i].pos = 0;
+    }
+    loopMoving_ = true;
+}
+
+void Reverb::updateLoop() {
+    // Each line loses 60 dB over the reverb time at low frequencies and over
+    // time x ratio at the top; a one-pole low-pass inside the loop joins the
+    // two (gain g at 0 Hz, g x r at half the rate).
+    const double seconds = time_ / 1000.0;
+    for (Line& line : lines_) {
+        const double len = double(line.buf.size());
+        const double gLow = std::pow(10.0, -3.0 * len / (seconds * rate_));
+        const double gHigh = std::pow(10.0, -3.0 * len / (seconds * ratio_ * rate_));
+        const double r = gHigh / gLow;
+        line.g = float(gLow);
+        line.p = float((1.0 - r) / (1.0 + r));
+    }
+}
+
+void Reverb::process(float* samples, std::size_t frames, std::uint32_t channels,
+                     std::uint32_t rate) {
+    if (rate != rate_) prepare(rate);
+    if (first_) {
+        time_ = set_.fReverbTime;
+        ratio_ = set_.fHighFreqRTRatio;
+        inGain_ = float(detail::dbToLinear(set_.fInGain));
+        mix_ = mixToLinear(set_.fReverbMix);
+        loopMoving_ = true;
+        first_ = false;
+    }
+    const double k = detail::smoothFactor(kStep, rate, kSmoothSeconds);
+    const float inv = 1.0f / float(channels);
+
+    for (std::size_t start = 0; start < frames; start += kStep) {
+        const std::size_t n = std::min(kStep, frames - start);
+        float* io = samples + start * channels;
+
+        if (loopMoving_) {
+            bool moving = glide(time_, set_.fReverbTime, k, 1e-3);
+            moving |= glide(ratio_, set_.fHighFreqRTRatio, k, 1e-6);
+            updateLoop();
+            loopMoving_ = moving;
+        }
+        double nextIn = inGain_, nextMix = mix_;
+        glide(nextIn, detail::dbToLinear(set_.fInGain), k, 1e-6);
+        glide(nextMix, mixToLinear(set_.fReverbMix), k, 1e-6);
+        const float in0 = inGain_, mix0 = mix_;
+        const float inStep = (float(nextIn) - in0) / float(n);
+        const float mixStep = (float(nextMix) - mix0) / float(n);
+
+        for (std::size_t i = 0; i < n; ++i) {
+            const float gIn = in0 + inStep * float(i + 1);
+            const float gMix = mix0 + mixStep * float(i + 1);
+            float mono = 0.0f;
+            for (std::uint32_t ch = 0; ch < channels; ++ch)
+                mono += io[ch];
+            float d = mono * inv * gIn + kAntiDenormal;
+            for (Diffuser& df : diffusers_) {
+                const float delayed = df.buf[df.pos];
+                const float v = d + kDiffusion * delayed;
+                d = delayed - kDiffusion * v;
+                df.buf[df.pos] = v;
+                if (++df.pos == df.buf.size()) df.pos = 0;
+            }
+            float v[kLines];
+            float wetL = 0.0f, wetR = 0.0f;
+            for (int l = 0; l < kLines; ++l) {
+                Line& line = lines_[l];
+                const float out = line.buf[line.pos];
+                line.lp = line.g * (1.0f - line.p) * out + line.p * line.lp;
+                v[l] = line.lp;
+                wetL += kSignsLeft[l] * line.lp;
+                wetR += kSignsRight[l] * line.lp;
+            }
+            hadamard8(v);
+            for (int l = 0; l < kLines; ++l) {
+                Line& line = lines_[l];
+                line.buf[line.pos] = d + v[l];
+                if (++line.pos == line.buf.size()) line.pos = 0;
+            }
+            wetL *= kWetScale * gMix;
+            wetR *= kWetScale * gMix;
+            for (std::uint32_t ch = 0; ch < channels; ++ch)
+                io[ch] = io[ch] * gIn + ((ch & 1) ? wetR : wetL);
+            io += channels;
+        }
+        inGain_ = float(nextIn);
+        mix_ = float(nextMix);
+    }
+}
+
+} // namespace audio::effects

@@ -1,0 +1,67 @@
+#pragma once
+// The tempo stream: SoundTouch over another channel's decoder. Tempo in
+// percent, pitch in semitones and playback rate in Hz may change at any time
+// (SoundTouch takes new settings between blocks, so no click). Positions and
+// lengths are those of the source channel: positionFrames() is the source
+// frame that the next frame read from here stands for.
+//
+// With tempo 0 %, pitch 0 and the source's own rate the sound bypasses
+// SoundTouch entirely (sample-exact and cheap); leaving that state hands
+// over to SoundTouch, and coming back to it seeks the source to the frame
+// being produced, so nothing is lost or repeated.
+//
+// Threads: used under the tempo channel's mutex; it takes the source
+// channel's mutex for each read (lock order tempo -> source).
+
+#include "audio/Source.h"
+
+#include <memory>
+#include <vector>
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+namespace audio {
+
+struct Channel;
+
+class TempoSource : public Source {
+public:
+    explicit TempoSource(std::shared_ptr<Channel> source);
+    ~TempoSource() override;
+
+    SourceFormat format() const override;
+    std::size_t read(float* out, std::size_t frames) override;
+    std::optional<std::uint64_t> lengthFrames() const override;
+    bool seek(std::uint64_t frame) override;
+    std::uint64_t positionFrames() const override;
+    std::optional<std::string> tag(std::uint32_t type) const override;
+
+    void setTempo(float percent);
+    void setPitch(float semitones);
+    void setFreq(float hz); // 0 = the source's own rate
+    float tempo() const { return tempo_; }
+    float pitch() const { return pitch_; }
+    float freq() const;
+
+private:
+    bool neutral() const;
+    void apply();
+    std::size_t readSource(float* out, std::size_t frames);
+    std::uint64_t sourcePosition() const;
+    double latencyFrames() const;
+
+    std::shared_ptr<Channel> source_;
+    std::unique_ptr<soundtouch::SoundTouch> touch_;
+    SourceFormat format_;
+    float tempo_ = 0.0f;
+    float pitch_ = 0.0f;
+    float freq_ = 0.0f;
+    bool sourceEnded_ = false;
+    bool flushed_ = false;
+    bool usingTouch_ = false;
+    std::vector<float> block_;
+};
+
+} // namespace audio

@@ -1,0 +1,213 @@
+// The engine's contract: handles, set-up, states, positions, and what the
+// device really played (SDL's disk driver writes every sample it is fed).
+
+#include "Fixtures.h"
+
+#include "audio/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace audio;
+using namespace audio::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
+}
+
+} // namespace
+
+TEST(Engine, VersionAndHarmlessHandles) {
+    EXPECT_EQ(Engine::getVersion() >> 16, 0x0204u);
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    char buffer[16];
+    ChannelInfo info;
+    for (Handle h : {Handle(0), Handle(12345)}) {
+        EXPECT_FALSE(engine.channelPlay(h, false));
+        EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+        EXPECT_FALSE(engine.channelStop(h));
+        EXPECT_FALSE(engine.channelPause(h));
+        EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+        EXPECT_FALSE(engine.channelGetInfo(h, info));
+        EXPECT_EQ(engine.channelGetLength(h), kBadPosition);
+        EXPECT_EQ(engine.channelGetPosition(h), kBadPosition);
+        EXPECT_FALSE(engine.channelSetPosition(h, 0));
+        EXPECT_EQ(engine.channelGetData(h, buffer, sizeof buffer), kBadData);
+        EXPECT_EQ(engine.channelGetLevel(h), kBadData);
+        EXPECT_FALSE(engine.channelSetAttribute(h, ATTRIB_VOL, 1.0f));
+        EXPECT_FALSE(engine.channelGetTags(h, TAG_MUSIC_NAME).has_value());
+        EXPECT_FALSE(engine.streamFree(h));
+        EXPECT_FALSE(engine.musicFree(h));
+        EXPECT_EQ(engine.tempoCreate(h, FX_FREESOURCE), 0u);
+    }
+    EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+}
+
+TEST(Engine, SetUpAndConfig) {
+    Engine engine;
+    // Before init nothing can be created: the float probe at start-up gives 0.
+    EXPECT_EQ(engine.streamCreate(44100, 2, SAMPLE_FLOAT), 0u);
+    EXPECT_EQ(engine.errorGetCode(), ERROR_INIT);
+    ASSERT_TRUE(engine.init(0, 44100));
+    EXPECT_FALSE(engine.init(0, 44100));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_ALREADY);
+    const Handle probe = engine.streamCreate(44100, 2, SAMPLE_FLOAT);
+    EXPECT_NE(probe, 0u);
+    EXPECT_FALSE(engine.musicFree(probe)); // a stream is not a music
+    EXPECT_TRUE(engine.streamFree(probe));
+    EXPECT_FALSE(engine.streamFree(probe)); // stale now
+
+    EXPECT_EQ(engine.getConfig(CONFIG_BUFFER), 500u);
+    EXPECT_TRUE(engine.setConfig(CONFIG_BUFFER, 150));
+    EXPECT_EQ(engine.getConfig(CONFIG_BUFFER), 150u);
+    EXPECT_TRUE(engine.setConfig(CONFIG_NET_PLAYLIST, 1));
+    EXPECT_TRUE(engine.setConfig(CONFIG_NET_PREBUF, 0));
+    EXPECT_EQ(engine.getConfig(CONFIG_NET_PREBUF), 0u);
+    EXPECT_TRUE(engine.setConfigPtr(CONFIG_NET_PROXY, "user:pass@proxy:8080"));
+    EXPECT_EQ(engine.getConfigPtr(CONFIG_NET_PROXY).value_or(""), "user:pass@proxy:8080");
+    EXPECT_TRUE(engine.setConfigPtr(CONFIG_NET_PROXY, nullptr));
+    EXPECT_FALSE(engine.getConfigPtr(CONFIG_NET_PROXY).has_value());
+    EXPECT_FALSE(engine.setConfig(12345, 1));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_ILLTYPE);
+    EXPECT_TRUE(engine.setVolume(0.82f));
+    EXPECT_FLOAT_EQ(engine.getVolume(), 0.82f);
+    EXPECT_FALSE(engine.setVolume(1.5f));
+    EXPECT_TRUE(engine.free());
+    EXPECT_FALSE(engine.free());
+}
+
+TEST(Engine, SeveralEnginesInOneProcess) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    const std::string wav = dir.file("a.wav");
+    writeWav(wav, 44100, 2, 44100, sine(440, 0.5, 44100));
+    Engine a, b;
+    ASSERT_TRUE(a.init(-1, 44100));
+    ASSERT_TRUE(b.init(-1, 44100)); // shares the one dummy device
+    const Handle ha = a.streamCreateFile(wav, 0, 0, 0);
+    const Handle hb = b.streamCreateFile(wav, 0, 0, 0);
+    ASSERT_NE(ha, 0u);
+    ASSERT_NE(hb, 0u);
+    EXPECT_TRUE(a.channelPlay(ha, false));
+    EXPECT_TRUE(b.channelPlay(hb, false));
+    EXPECT_EQ(a.channelIsActive(ha), ACTIVE_PLAYING);
+    EXPECT_EQ(b.channelIsActive(hb), ACTIVE_PLAYING);
+    EXPECT_TRUE(a.free());
+    EXPECT_EQ(b.channelIsActive(hb), ACTIVE_PLAYING);
+    EXPECT_TRUE(b.free());
+}
+
+TEST(Engine, PlayPauseResumeStop) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    const std::string wav = dir.file("a.wav");
+    writeWav(wav, 44100, 2, 44100 * 3, sine(440, 0.5, 44100));
+    Engine engine;
+    ASSERT_TRUE(engine.init(-1, 44100));
+    const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+    EXPECT_FALSE(engine.channelPause(h));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_NOPLAY);
+    ASSERT_TRUE(engine.channelPlay(h, false));
+    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PLAYING);
+    ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > 4 * 4410; }));
+    ASSERT_TRUE(engine.channelPause(h));
+    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PAUSED);
+    const std::uint64_t paused = engine.channelGetPosition(h);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(engine.channelGetPosition(h), paused);
+    ASSERT_TRUE(engine.channelPlay(h, false)); // resumes
+    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PLAYING);
+    ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > paused; }));
+    ASSERT_TRUE(engine.channelStop(h));
+    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+    EXPECT_TRUE(engine.channelSetPosition(h, 0));
+    EXPECT_EQ(engine.channelGetPosition(h), 0u);
+    // Restart plays from the start.
+    ASSERT_TRUE(engine.channelPlay(h, true));
+    EXPECT_LT(engine.channelGetPosition(h), 4u * 44100);
+    // A decoding channel cannot be played.
+    const Handle d = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
+    EXPECT_FALSE(engine.channelPlay(d, false));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_DECODE);
+}
+
+TEST(Engine, DiskDriverPlaysExactSamplesAndEnds) {
+    TempDir dir;
+    const std::string out = dir.file("played.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    const std::string wav = dir.file("ramp.wav");
+    // A ramp of distinct 16-bit values, left and right differing.
+    const std::uint64_t frames = 22050;
+    writeWav(wav, 44100, 2, frames, [](std::uint64_t f, unsigned c) {
+        return float((std::int64_t(f % 20000) - 10000) * (c ? -1 : 1)) / 32768.0f;
+    });
+    {
+        Engine engine;
+        ASSERT_TRUE(engine.init(-1, 44100));
+        // The whole file fits the buffer: the undelayed disk driver consumes faster
+        // than real time, so anything else would stall (and play gaps).
+        ASSERT_TRUE(engine.setConfig(CONFIG_BUFFER, 1000));
+        const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(engine.channelPlay(h, false));
+        // It ends by itself and is seen as stopped.
+        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ACTIVE_STOPPED; }));
+        EXPECT_EQ(engine.channelGetPosition(h), frames * 4);
+        engine.free();
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<float> played = readFloats(out);
+    // Find the first played frame, then compare every frame.
+    std::size_t start = 0;
+    while (start < played.size() && played[start] == 0.0f)
+        ++start;
+    start &= ~std::size_t(1);
+    ASSERT_GE(played.size(), start + frames * 2);
+    // Sample 0 is -10000/32768 on the left, +10000/32768 on the right.
+    for (std::uint64_t f = 0; f < frames; ++f) {
+        const float left = float(std::int64_t(f % 20000) - 10000) / 32768.0f;
+        ASSERT_FLOAT_EQ(played[start + f * 2], left) << "frame " << f;
+        ASSERT_FLOAT_EQ(played[start + f * 2 + 1], -left) << "frame " << f;
+    }
+}
+
+TEST(Engine, SeekingLandsOnTheAskedByte) {
+    TempDir dir;
+    const std::string wav = dir.file("ramp.wav");
+    writeWav(wav, 44100, 1, 44100, [](std::uint64_t f, unsigned) {
+        return float(std::int64_t(f % 30000) - 15000) / 32768.0f;
+    });
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    const Handle h = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(engine.channelGetLength(h), 44100u * 2);
+    for (std::uint64_t frame : {12345u, 100u, 44099u, 0u}) {
+        ASSERT_TRUE(engine.channelSetPosition(h, frame * 2));
+        EXPECT_EQ(engine.channelGetPosition(h), frame * 2);
+        std::int16_t sample = 0;
+        ASSERT_EQ(engine.channelGetData(h, &sample, 2), 2u);
+        EXPECT_EQ(sample, std::int16_t(std::int64_t(frame % 30000) - 15000));
+    }
+    EXPECT_FALSE(engine.channelSetPosition(h, 44101u * 2));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_POSITION);
+    EXPECT_DOUBLE_EQ(engine.channelBytes2Seconds(h, 44100), 0.5);
+    EXPECT_EQ(engine.channelSeconds2Bytes(h, 0.5), 44100u);
+}

@@ -1,0 +1,160 @@
+#include "Fixtures.h"
+
+#include "audio/wav/WavWriter.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace audio::test {
+
+TempDir::TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmora-audio-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+int run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool haveProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        const std::size_t end = all.find(':', start);
+        const std::string dir = all.substr(start, end == std::string::npos ? end : end - start);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+Generator sine(double hz, double amplitude, std::uint32_t rate) {
+    return [=](std::uint64_t frame, unsigned) {
+        return float(amplitude * std::sin(2.0 * M_PI * hz * double(frame) / double(rate)));
+    };
+}
+
+void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, std::uint64_t frames,
+              const Generator& gen, unsigned bits) {
+    WavWriter w;
+    if (!w.open(path, rate, channels, bits)) throw std::runtime_error("wav open " + path);
+    std::vector<float> block;
+    for (std::uint64_t f = 0; f < frames;) {
+        const std::uint64_t n = std::min<std::uint64_t>(4096, frames - f);
+        block.resize(std::size_t(n) * channels);
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (unsigned c = 0; c < channels; ++c)
+                block[std::size_t(i) * channels + c] = gen(f + i, c);
+        w.write(block.data(), std::size_t(n));
+        f += n;
+    }
+    w.finish();
+}
+
+bool ffmpeg(const std::string& in, const std::string& out, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(out);
+    return run(argv) == 0 && std::filesystem::exists(out);
+}
+
+namespace {
+void put32be(std::string& s, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i)
+        s += char((v >> (i * 8)) & 0xFF);
+}
+} // namespace
+
+void writeMidi(const std::string& path, double seconds) {
+    // 120 bpm, 480 ticks per quarter: 960 ticks per second.
+    const std::uint32_t ticks = std::uint32_t(seconds * 960.0);
+    std::string track;
+    track += std::string("\x00\xC0\x00", 3);     // program 0
+    track += std::string("\x00\x90\x45\x70", 4); // note on A4
+    auto vlq = [](std::uint32_t v) {
+        std::string out(1, char(v & 0x7F));
+        while (v >>= 7)
+            out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+        return out;
+    };
+    track += vlq(ticks) + std::string("\x80\x45\x40", 3); // note off
+    track += std::string("\x00\xFF\x2F\x00", 4);          // end of track
+    std::string file = "MThd";
+    put32be(file, 6);
+    file += std::string("\x00\x00\x00\x01\x01\xE0", 6);
+    file += "MTrk";
+    put32be(file, std::uint32_t(track.size()));
+    file += track;
+    writeBytes(path, file);
+}
+
+void writeLayerOne(const std::string& path, std::uint32_t rate, unsigned frames) {
+    // Header: sync, MPEG-1, Layer I, no CRC, 128 kbit/s, rate, no padding, stereo.
+    int rateIndex = rate == 44100 ? 0 : rate == 48000 ? 1 : 2;
+    const unsigned bitrate = 128000;
+    const unsigned size = (12 * bitrate / rate) * 4;
+    std::string frame(size, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFF);                        // sync, MPEG-1, Layer I (11), no CRC
+    frame[2] = char((4 << 4) | (rateIndex << 2)); // bitrate index 4 = 128 kbit/s
+    frame[3] = char(0x00);                        // stereo
+    // All allocations 0: 32 subbands x 2 channels x 4 bits of zeros = silence.
+    std::string file;
+    for (unsigned i = 0; i < frames; ++i)
+        file += frame;
+    writeBytes(path, file);
+}
+
+std::vector<float> readFloats(const std::string& path) {
+    const std::string bytes = readBytes(path);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+} // namespace audio::test

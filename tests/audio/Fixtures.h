@@ -1,0 +1,49 @@
+#pragma once
+// Test fixtures made at test time: a temporary folder, WAV files from
+// generators, files converted by Debian's encoders, hand-written MIDI and
+// MPEG Layer I files, and the disk audio driver's output.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace audio::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs a program with an argument vector, quietly; returns its exit code.
+int run(const std::vector<std::string>& argv);
+bool haveProgram(const std::string& name);
+
+using Generator = std::function<float(std::uint64_t frame, unsigned channel)>;
+Generator sine(double hz, double amplitude, std::uint32_t rate);
+
+// A 16-bit PCM WAV file.
+void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, std::uint64_t frames,
+              const Generator& gen, unsigned bits = 16);
+
+// ffmpeg -i in [args...] out; returns true when out exists afterwards.
+bool ffmpeg(const std::string& in, const std::string& out, const std::vector<std::string>& args);
+
+// A format-0 MIDI file: one note of `seconds` at 120 bpm, 480 ticks per quarter.
+void writeMidi(const std::string& path, double seconds);
+
+// MPEG-1 Layer I frames of silence (384 samples each).
+void writeLayerOne(const std::string& path, std::uint32_t rate, unsigned frames);
+
+std::vector<float> readFloats(const std::string& path);
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+
+} // namespace audio::test
