@@ -299,14 +299,18 @@ bool SaveWmaTags(const std::filesystem::path& path, const TTagsData& data) {
             a.place =
                 isContentDescriptionName(w.name) ? Place::ContentDescription : Place::Extended;
             attrs.push_back(std::move(a));
-            it = attrs.end() - 1;
         }
-        it->type = 0;
-        it->value = value;
-        // The Extended Content Description holds values of up to 65535 bytes;
-        // longer ones (lyrics) go into the Metadata Library.
-        if ((it->place == Place::Extended || it->place == Place::Metadata) && value.size() > 0xFFFF)
-            it->place = Place::MetadataLibrary;
+        // Some writers store an attribute twice (the Content Description's
+        // title and an extended "title"): every copy gets the new value.
+        for (AsfAttribute& a : attrs) {
+            if (!same(a)) continue;
+            a.type = 0;
+            a.value = value;
+            // The Extended Content Description holds values of up to 65535
+            // bytes; longer ones (lyrics) go into the Metadata Library.
+            if ((a.place == Place::Extended || a.place == Place::Metadata) && value.size() > 0xFFFF)
+                a.place = Place::MetadataLibrary;
+        }
     }
     const std::uint64_t rest = file.size() - header.size();
     const std::string newHeader = asfHeader.build(rest);

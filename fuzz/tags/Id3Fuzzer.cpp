@@ -1,0 +1,25 @@
+// ID3v1 and ID3v2: reading, and a save that carries the frames it read.
+#include "FuzzFile.h"
+#include "tags/ID3v1.h"
+#include "tags/ID3v2.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velmora;
+    static const auto path = fuzz::scratchFile("id3.mp3");
+    fuzz::writeInput(path, data, size);
+    TID3v1 v1;
+    if (v1.Load(path) && v1.Exists) v1.Save(path);
+    TID3v2 v2;
+    v2.Load(path);
+    const std::string before = v2.Title;
+    if (v2.Exists && v2.Save(path)) {
+        // What a save wrote must read back.
+        TID3v2 again;
+        if (!again.Load(path) || !again.Exists || again.Version != 3) std::abort();
+        if (again.Title != before) std::abort();
+    }
+    std::filesystem::remove(path);
+    return 0;
+}
