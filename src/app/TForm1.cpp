@@ -250,6 +250,7 @@ void TForm1::writeConfig(ConfigValues& values) const {
 
 bool TForm1::FormCloseQuery() {
     // The playlist is saved first, then every window's settings in table order.
+    if (instances_.playlist) instances_.playlist->savePlaylistAtExit();
     ConfigValues values;
     writeConfig(values);
     if (instances_.eq) instances_.eq->writeConfig(values);

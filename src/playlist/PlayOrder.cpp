@@ -1,5 +1,7 @@
 #include "playlist/PlayOrder.h"
 
+#include "playlist/Playlist.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,50 @@ EndAction endOfTrackAction(const TrackState& track, const OrderSettings& order) 
     if (order.random) return EndAction::PlayRandom;
     if (order.reversed) return EndAction::PlayPrevious;
     return EndAction::PlayNext;
+}
+
+void playNext(Playlist& list, PlaybackPort& port) {
+    const auto next = nextIndex(list.CurrentSong, list.count());
+    if (!next) return;
+    list.CurrentSong = *next;
+    list.setItemIndex(*next);
+    port.playItem(*next);
+}
+
+void playPrevious(Playlist& list, PlaybackPort& port) {
+    const auto previous = previousIndex(list.CurrentSong, list.count());
+    if (!previous) return;
+    list.CurrentSong = *previous;
+    list.setItemIndex(*previous);
+    port.playItem(*previous);
+}
+
+void endOfTrackTick(Playlist& list, PlaybackPort& port, bool randomPlay, bool reversedPlay,
+                    std::mt19937& rng) {
+    if (const auto volume = fadeVolume(port.GetLengthMs(), port.GetPositionMs(), list.FadingTime))
+        port.setChannelVolume(*volume);
+    switch (endOfTrackAction(port.trackState(), {port.repeatMode(), randomPlay, reversedPlay})) {
+    case EndAction::None:
+        break;
+    case EndAction::RestartChannel:
+        port.restartChannel();
+        break;
+    case EndAction::ReplayCurrent:
+        port.playItem(list.CurrentSong);
+        break;
+    case EndAction::PlayRandom:
+        if (const auto r = randomIndex(list.count(), rng)) {
+            list.CurrentSong = *r;
+            port.playItem(*r);
+        }
+        break;
+    case EndAction::PlayPrevious:
+        playPrevious(list, port);
+        break;
+    case EndAction::PlayNext:
+        playNext(list, port);
+        break;
+    }
 }
 
 } // namespace velmora::playlist

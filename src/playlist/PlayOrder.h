@@ -49,4 +49,34 @@ enum class EndAction {
 // What the end-of-track timer does on this tick.
 EndAction endOfTrackAction(const TrackState& track, const OrderSettings& order);
 
+class Playlist;
+
+// The player the playlist drives: the main window holds the playing channel.
+// Called on the user-interface thread only.
+class PlaybackPort {
+public:
+    virtual ~PlaybackPort() = default;
+    virtual long long GetPositionMs() = 0; // of the playing channel, 0 when none
+    virtual long long GetLengthMs() = 0;
+    virtual TrackState trackState() = 0;
+    virtual bool repeatMode() = 0;
+    // The playing channel's volume attribute (0 .. 1).
+    virtual void setChannelVolume(float volume) = 0;
+    // Repeat: output volume from the main volume control, channel volume back
+    // to 1, and the same channel restarted from its beginning.
+    virtual void restartChannel() = 0;
+    // Plays the row at index; nothing for a negative index.
+    virtual void playItem(int index) = 0;
+};
+
+// The main window's Next and Previous: with two rows or more, CurrentSong
+// moves on (wrapping), becomes the focused row and is played.
+void playNext(Playlist& list, PlaybackPort& port);
+void playPrevious(Playlist& list, PlaybackPort& port);
+
+// One tick of the 150 ms end-of-track timer: the fade, then, once the track
+// has ended, repeat, a random row (focus not moved), previous or next.
+void endOfTrackTick(Playlist& list, PlaybackPort& port, bool randomPlay, bool reversedPlay,
+                    std::mt19937& rng);
+
 } // namespace velmora::playlist

@@ -1,4 +1,5 @@
 #include "playlist/PlayOrder.h"
+#include "playlist/Playlist.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,67 @@ TEST(PlayOrder, EndOfTrackActions) {
     EXPECT_EQ(endOfTrackAction(ended, {true, true, true}), A::RestartChannel);
     EXPECT_EQ(endOfTrackAction(fallbackEnded, {true, false, false}), A::ReplayCurrent);
     EXPECT_EQ(endOfTrackAction(fallbackEnded, {}), A::PlayNext);
+}
+
+namespace {
+
+struct FakePort : PlaybackPort {
+    long long length = 10000, position = 0;
+    TrackState state{true, 0, 0, false};
+    bool repeat = false;
+    std::vector<float> volumes;
+    std::vector<int> played;
+    int restarts = 0;
+
+    long long GetPositionMs() override { return position; }
+    long long GetLengthMs() override { return length; }
+    TrackState trackState() override { return state; }
+    bool repeatMode() override { return repeat; }
+    void setChannelVolume(float v) override { volumes.push_back(v); }
+    void restartChannel() override { ++restarts; }
+    void playItem(int index) override { played.push_back(index); }
+};
+
+} // namespace
+
+TEST(PlayOrder, TheTimerFadesThenAdvances) {
+    Playlist list;
+    for (int i = 0; i < 3; ++i)
+        list.AddFile(std::string("/").append(std::to_string(i)).append(".mp3"));
+    list.CurrentSong = 2;
+    list.FadingTime = 1000;
+    std::mt19937 rng(3);
+    FakePort port;
+    port.position = 9500;
+    endOfTrackTick(list, port, false, false, rng);
+    EXPECT_EQ(port.volumes, (std::vector<float>{0.5f}));
+    EXPECT_TRUE(port.played.empty()); // still playing (or paused)
+
+    port.state.channelActive = false;
+    port.position = 10000;
+    endOfTrackTick(list, port, false, false, rng);
+    EXPECT_EQ(port.played, (std::vector<int>{0})); // the last row is followed by the first
+    EXPECT_EQ(list.CurrentSong, 0);
+    EXPECT_EQ(list.itemIndex(), 0);
+
+    endOfTrackTick(list, port, false, true, rng);
+    EXPECT_EQ(list.CurrentSong, 2); // reversed from the first row: the last
+
+    port.repeat = true;
+    endOfTrackTick(list, port, true, true, rng);
+    EXPECT_EQ(port.restarts, 1);
+
+    port.repeat = false;
+    list.setItemIndex(1);
+    endOfTrackTick(list, port, true, false, rng);
+    EXPECT_EQ(list.CurrentSong, port.played.back());
+    EXPECT_EQ(list.itemIndex(), 1); // random play leaves the focus alone
+
+    Playlist one;
+    one.AddFile("/only.mp3");
+    one.CurrentSong = 0;
+    FakePort single;
+    single.state.channelActive = false;
+    endOfTrackTick(one, single, false, false, rng);
+    EXPECT_TRUE(single.played.empty()); // a single row without repeat: nothing new starts
 }

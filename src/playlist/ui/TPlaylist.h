@@ -1,11 +1,40 @@
 #pragma once
-// The playlist window: a borderless window with its title bar ("Playlist",
-// "Hide"), a size grip, and its place, size and visibility kept in config.ini.
+// The playlist window: the list lbPlaylist over the core Playlist, the top bar
+// ("Playlist", the CPU meter, "Hide"), the bottom bar with the five menu
+// buttons, the search box and the counter, the bad-file progress box and the
+// size grip. Decisions (what plays next, what a search finds, what a file
+// holds) are made by the core classes in src/playlist; this class reads
+// controls, calls them and writes controls.
+//
+// The main window plays rows: it connects playItemRequested (double-click,
+// Enter, and every advance of the end-of-track timer) to its playItem, and
+// hands the playlist a PlaybackPort for the timer's view of the channel.
 
+#include "playlist/EntryInfo.h"
+#include "playlist/FolderScan.h"
+#include "playlist/PlayOrder.h"
+#include "playlist/Playlist.h"
+#include "playlist/ReaderTagSource.h"
 #include "ui/ToolWindow.h"
 
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class PlaylistListBox;
 
 class TPlaylist : public velmora::ui::ToolWindow {
     Q_OBJECT
@@ -13,10 +42,130 @@ public:
     // files: the command-line arguments to add at creation.
     TPlaylist(const std::filesystem::path& appDir, const velmora::ConfigReader& config,
               std::vector<std::string> files, QWidget* parent = nullptr);
+    ~TPlaylist() override;
 
     void writeConfig(velmora::ConfigValues& values) const;
 
+    velmora::playlist::Playlist& playlist() { return list_; }
+    const velmora::playlist::Playlist& playlist() const { return list_; }
+
+    // Saves the list to appDir + "Playlist.vpl" (the close query's first step).
+    // False, after telling the user, when the file cannot be written.
+    bool savePlaylistAtExit();
+
+    // The window works out artist and title with its own four tag readers;
+    // tracker-module names come from the loader the engine's owner gives.
+    void setModuleLoader(velmora::playlist::ReaderTagSource::ModuleLoader loader);
+    // Replaces the readers (tests count what is read).
+    void setTagSource(std::unique_ptr<velmora::playlist::TagSource> tags);
+    // The audio library's CPU load in percent, read every 200 ms for the meter.
+    void setCpuSource(std::function<double()> cpuPercent) { cpuSource_ = std::move(cpuPercent); }
+    // The playing channel as the end-of-track timer sees it (not owned).
+    void setPlaybackPort(velmora::playlist::PlaybackPort* port) { port_ = port; }
+    // Switched on by every start of playback, off by the main window's stop.
+    void setEndOfTrackTimerActive(bool on);
+
+    virtual long long GetPositionMs();
+    virtual long long GetLengthMs();
+
+    // Operations other windows and the hot keys use.
+    void ToggleSearchEngine();
+    void AddFile(const QString& path);
+    void addSortedPaths(const QStringList& paths, bool inUpdate);
+    void addFolder(const QString& folder); // "Add Dir" once a folder is chosen
+    void RemoveSelected();
+    void RemoveAll();
+    void RemoveBadFiles();
+    void CopyFile();
+    void GotoFolder();
+    void ShuffleList();
+    void playItem(int index);
+    // What the "Open Playlist" and "Save Playlist" dialogs do once confirmed;
+    // filterIndex counts from 1 (".vpl", ".pls", ".m3u").
+    void openPlaylistChosen(const QString& path);
+    void savePlaylistChosen(const QString& typedName, int filterIndex);
+
+    // Draws one row: works out its artist and title, builds its text and paints it.
+    void lbPlaylistDrawItem(QPainter& painter, int index, const QRect& rect, int state);
+    void updateCounterAndCpu(); // the 200 ms timer
+    void playListTimerTimer();  // the 150 ms end-of-track timer
+
+    // Opens the file manager at a file; tests replace it.
+    std::function<void(const QString&)> showInFileManager;
+
+    PlaylistListBox* lbPlaylist = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnRem = nullptr;
+    QPushButton* btnSel = nullptr;
+    QPushButton* btnOpts = nullptr;
+    QPushButton* btnList = nullptr;
+    QLineEdit* SearchEngine = nullptr;
+    QLabel* lblCounter = nullptr;
+    QProgressBar* CpuMeter = nullptr;
+    QMenu* AddMenu = nullptr;
+    QMenu* RemMenu = nullptr;
+    QMenu* SelMenu = nullptr;
+    QMenu* OptsMenu = nullptr;
+    QMenu* DisplayMenu = nullptr;
+    QMenu* ListMenu = nullptr;
+    QMenu* ListPopup = nullptr;
+    QAction* AddSub = nullptr;
+    QAction* ShowHideCounter = nullptr;
+    QAction* RandomPlay = nullptr;
+    QAction* ReversedPlay = nullptr;
+    QFrame* pnlBadFiles = nullptr;
+    QLabel* lblScanTitle = nullptr;
+    QLabel* lblScanFile = nullptr;
+    QLabel* lblScanPercent = nullptr;
+    QProgressBar* pbScan = nullptr;
+    QPushButton* btnStop = nullptr;
+
+    // Where a bottom-bar button's menu opens (screen coordinates).
+    QPoint menuPosition(QPushButton* button) const;
+    bool searchEngineVisible() const { return searchVisible_; }
+
+    static constexpr const char* kSearchHint =
+        "Read the help to understand how to use the search engine";
+
+signals:
+    void playItemRequested(int index);
+    void fileIdTagsRequested(); // "File IDTags" with a focused row
+    void badFileProgress(int percent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildBottomBar();
+    void buildMenus();
+    void buildBadFileBox();
+    void popupMenu(QMenu* menu, QPushButton* button);
+    void rowsChanged();
+    void setFormat(int format);
+    void setSearchEngineVisible(bool visible);
+    void searchTextChanged();
+    void AddFileDialog();
+    void AddDirDialog();
+    void OpenPlaylistDialog();
+    void SavePlaylistDialog();
+    void FileIDTags();
+    velmora::playlist::ScanProgress beginScan();
+    void endScan();
+    void reportReadError(const std::string& error);
+
     std::filesystem::path appDir_;
-    std::vector<std::string> commandLineFiles_;
+    velmora::playlist::Playlist list_;
+    std::unique_ptr<velmora::playlist::TagSource> tags_;
+    velmora::playlist::ReaderTagSource* readerTags_ = nullptr; // tags_ while it is the readers
+    std::function<double()> cpuSource_;
+    velmora::playlist::PlaybackPort* port_ = nullptr;
+    std::mt19937 rng_;
+    QTimer* counterTimer_ = nullptr;
+    QTimer* playListTimer_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    bool searchVisible_ = false;
+    bool stopFlag_ = false;
+    bool busy_ = false; // a scan is running: drops and new scans wait
+    QElapsedTimer scanClock_;
 };

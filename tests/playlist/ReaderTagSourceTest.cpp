@@ -1,0 +1,81 @@
+// The artist and title rules over the real tag readers, on files made by
+// ffmpeg at test time.
+
+#include "playlist/ReaderTagSource.h"
+#include "TestDir.h"
+#include "playlist/Playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace velmora::playlist;
+
+namespace {
+
+// Runs a program with an argument vector (no shell); true on exit code 0.
+bool run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool makeAudio(const std::string& out, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"ffmpeg", "-v",    "error", "-y",
+                                     "-f",     "lavfi", "-i",    "sine=frequency=440:duration=0.2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(out);
+    return run(args);
+}
+
+} // namespace
+
+TEST(ReaderTagSource, TaggedFilesThroughTheRealReaders) {
+    TestDir dir;
+    // ID3v1 and ID3v2 both: ID3v1 wins.
+    const std::string both = dir / "Name Artist - Name Title.mp3";
+    ASSERT_TRUE(
+        makeAudio(both, {"-c:a", "libmp3lame", "-write_id3v1", "1", "-id3v2_version", "3",
+                         "-metadata", "artist=Tag Artist", "-metadata", "title=Tag Title"}));
+    // ID3v2 only: no ID3v1 tag, so the name rules apply.
+    const std::string v2only = dir / "Other - Song.mp3";
+    ASSERT_TRUE(makeAudio(v2only, {"-c:a", "libmp3lame", "-id3v2_version", "3", "-metadata",
+                                   "artist=Hidden", "-metadata", "title=Hidden"}));
+    const std::string ogg = dir / "plain.ogg";
+    ASSERT_TRUE(makeAudio(ogg, {"-c:a", "libvorbis", "-metadata", "ARTIST=Vorbis Artist"}));
+    const std::string wma = dir / "w.wma";
+    ASSERT_TRUE(makeAudio(
+        wma, {"-c:a", "wmav2", "-metadata", "title=Wma Title", "-metadata", "author=Wma Author"}));
+    const std::string fakeWma = dir.write("Fake - One.wma", "not an ASF file at all");
+
+    ReaderTagSource tags;
+    Playlist list;
+    for (const std::string& p : {both, v2only, ogg, wma, fakeWma})
+        list.AddFile(p);
+    list.AddFile(dir / "gone.mp3");
+    for (int i = 0; i < list.count(); ++i)
+        list.ResolveEntryInfo(i, tags);
+
+    EXPECT_EQ(list.GetEntryArtist(0), "Tag Artist");
+    EXPECT_EQ(list.GetEntryTitle(0), "Tag Title");
+    EXPECT_EQ(list.GetEntryArtist(1), "Other ");
+    EXPECT_EQ(list.GetEntryTitle(1), " Song");
+    EXPECT_EQ(list.GetEntryArtist(2), "Vorbis Artist");
+    EXPECT_EQ(list.GetEntryTitle(2), "plain");
+    EXPECT_EQ(list.GetEntryTitle(3), "Wma Title");
+    EXPECT_EQ(list.GetEntryHavetag(3), 1);
+    EXPECT_EQ(list.GetEntryHavetag(4), 0); // an invalid WMA file is looked at again
+    EXPECT_EQ(list.GetEntryArtist(5), "Unknown Artist");
+    EXPECT_EQ(list.GetEntryTitle(5), "gone");
+    EXPECT_EQ(list.GetEntryHavetag(5), 1);
+}
