@@ -16,6 +16,8 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav
   libcurl4-openssl-dev
+  # LADSPA plug-in host and its test plug-ins; internet radio test server
+  ladspa-sdk swh-plugins tap-plugins cmt icecast2
   # global keys, desktop
   libx11-dev libxcb1-dev libxcb-keysyms1-dev
   # fixtures and independent readers used by the tests

@@ -43,8 +43,10 @@ private:
     };
     void updateCoeffs(Band& band, std::uint32_t rate) const;
     bool stepBand(Band& band, double k);
+    void runStereo(float* block, std::size_t n, std::size_t active);
 
     std::vector<Band> bands_;
+    std::array<std::size_t, kMaxBands> active_{};
     std::uint32_t rate_ = 0;
     std::uint32_t channels_ = 0;
 };

@@ -14,6 +14,14 @@ namespace {
 // Tiny filter states are flushed so long silences never reach denormals.
 constexpr double kFlush = 1e-25;
 
+double flush(double v) {
+    return std::fabs(v) < kFlush ? 0.0 : v;
+}
+
+bool inMask(int mask, std::uint32_t ch) {
+    return mask == BFX_CHANALL || (ch < 31 && (std::uint32_t(mask) & (1u << ch)));
+}
+
 bool usesBandwidth(const BASS_BFX_PEAKEQ& p) {
     return p.fBandwidth > 0.0f;
 }
@@ -100,6 +108,54 @@ bool PeakEq::stepBand(Band& band, double k) {
     return moving;
 }
 
+void PeakEq::runStereo(float* block, std::size_t n, std::size_t active) {
+    // Left and right in the two halves of one vector register: both
+    // channels' filters of a band run in the same instructions.
+    typedef double Pair __attribute__((vector_size(16)));
+    struct Lane {
+        Pair b0, b1, b2, a1, a2, s1, s2, keep; // keep: 1 where the band is off
+    };
+    Lane lanes[kMaxBands];
+    for (std::size_t j = 0; j < active; ++j) {
+        const Band& band = bands_[active_[j]];
+        Lane& q = lanes[j];
+        q.b0 = Pair{band.c.b0, band.c.b0};
+        q.b1 = Pair{band.c.b1, band.c.b1};
+        q.b2 = Pair{band.c.b2, band.c.b2};
+        q.a1 = Pair{band.c.a1, band.c.a1};
+        q.a2 = Pair{band.c.a2, band.c.a2};
+        q.s1 = Pair{band.state[0][0], band.state[1][0]};
+        q.s2 = Pair{band.state[0][1], band.state[1][1]};
+        q.keep = Pair{inMask(band.set.lChannel, 0) ? 0.0 : 1.0,
+                      inMask(band.set.lChannel, 1) ? 0.0 : 1.0};
+        // A channel outside the mask gets the identity filter.
+        for (int ch = 0; ch < 2; ++ch)
+            if (q.keep[ch] != 0.0) {
+                q.b0[ch] = 1;
+                q.b1[ch] = q.b2[ch] = q.a1[ch] = q.a2[ch] = 0;
+                q.s1[ch] = q.s2[ch] = 0;
+            }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Pair x = {block[2 * i], block[2 * i + 1]};
+        for (std::size_t j = 0; j < active; ++j) {
+            Lane& q = lanes[j];
+            const Pair y = q.b0 * x + q.s1;
+            q.s1 = q.b1 * x - q.a1 * y + q.s2;
+            q.s2 = q.b2 * x - q.a2 * y;
+            x = y;
+        }
+        block[2 * i] = float(x[0]);
+        block[2 * i + 1] = float(x[1]);
+    }
+    for (std::size_t j = 0; j < active; ++j) {
+        Band& band = bands_[active_[j]];
+        for (int ch = 0; ch < 2; ++ch)
+            if (lanes[j].keep[ch] == 0.0)
+                band.state[std::size_t(ch)] = {flush(lanes[j].s1[ch]), flush(lanes[j].s2[ch])};
+    }
+}
+
 void PeakEq::process(float* samples, std::size_t frames, std::uint32_t channels,
                      std::uint32_t rate) {
     if (channels != channels_) {
@@ -116,7 +172,12 @@ void PeakEq::process(float* samples, std::size_t frames, std::uint32_t channels,
     for (std::size_t start = 0; start < frames; start += kStep) {
         const std::size_t n = std::min(kStep, frames - start);
         float* block = samples + start * channels;
-        for (Band& band : bands_) {
+        // The bands that change the sound now, their coefficients and
+        // states side by side: the frame loop then runs every band of every
+        // channel per frame, so the independent filters overlap in the CPU.
+        std::size_t active = 0;
+        for (std::size_t b = 0; b < bands_.size(); ++b) {
+            Band& band = bands_[b];
             if (!band.used) continue;
             if (band.moving) {
                 band.moving = stepBand(band, k);
@@ -124,15 +185,22 @@ void PeakEq::process(float* samples, std::size_t frames, std::uint32_t channels,
             }
             // A flat band is the identity: its state has died away to zero.
             if (band.gain == 0.0 && !band.moving) {
-                for (auto& s : band.state)
-                    s = {0.0, 0.0};
+                for (auto& st : band.state)
+                    st = {0.0, 0.0};
                 continue;
             }
+            active_[active++] = b;
+        }
+        if (active == 0) continue;
+        if (channels == 2) {
+            runStereo(block, n, active);
+            continue;
+        }
+        for (std::size_t j = 0; j < active; ++j) {
+            Band& band = bands_[active_[j]];
             const Coeffs c = band.c;
             for (std::uint32_t ch = 0; ch < channels; ++ch) {
-                if (band.set.lChannel != BFX_CHANALL &&
-                    (ch >= 31 || !(std::uint32_t(band.set.lChannel) & (1u << ch))))
-                    continue;
+                if (!inMask(band.set.lChannel, ch)) continue;
                 double s1 = band.state[ch][0];
                 double s2 = band.state[ch][1];
                 float* x = block + ch;
@@ -143,9 +211,7 @@ void PeakEq::process(float* samples, std::size_t frames, std::uint32_t channels,
                     s2 = c.b2 * in - c.a2 * y;
                     *x = float(y);
                 }
-                if (std::fabs(s1) < kFlush) s1 = 0;
-                if (std::fabs(s2) < kFlush) s2 = 0;
-                band.state[ch] = {s1, s2};
+                band.state[ch] = {flush(s1), flush(s2)};
             }
         }
     }

@@ -21,8 +21,7 @@ constexpr float kDiffusion = 0.6f;
 constexpr float kWetScale = 0.6f;
 // Keeps the loop away from denormal numbers during silence.
 constexpr float kAntiDenormal = 1e-18f;
-constexpr float kSignsLeft[Reverb::kLines] = {1, -1, 1, -1, 1, -1, 1, -1};
-constexpr float kSignsRight[Reverb::kLines] = {1, 1, -1, -1, 1, 1, -1, -1};
+constexpr float kSqrt8 = 2.8284271247461903f;
 
 float mixToLinear(float db) {
     return db <= -96.0f ? 0.0f : float(detail::dbToLinear(db));
@@ -79,7 +78,7 @@ void Reverb::prepare(std::uint32_t rate) {
     rate_ = rate;
     const double scale = double(rate) / 44100.0;
     for (int i = 0; i < kLines; ++i) {
-        lines_[i].buf.assign(std::max<std::size_t>(1, std::size_t(kLineFrames[i] * scale)), 0.0f);
+        lines_[i].buf.assign(std::max(kStep, std::size_t(kLineFrames[i] * scale)), 0.0f);
         lines_[i].pos = 0;
         lines_[i].lp = 0;
     }
@@ -137,40 +136,72 @@ void Reverb::process(float* samples, std::size_t frames, std::uint32_t channels,
         const float inStep = (float(nextIn) - in0) / float(n);
         const float mixStep = (float(nextMix) - mix0) / float(n);
 
+        // Every delay is longer than a sub-block, so within one the reads
+        // never see this sub-block's writes: each stage runs over the whole
+        // sub-block at once, eight lines side by side.
+        float d[kStep];
+        for (std::size_t i = 0; i < n; ++i) {
+            float mono = 0.0f;
+            const float* f = io + i * channels;
+            for (std::uint32_t ch = 0; ch < channels; ++ch)
+                mono += f[ch];
+            d[i] = mono * inv * (in0 + inStep * float(i + 1)) + kAntiDenormal;
+        }
+        for (Diffuser& df : diffusers_) {
+            const std::size_t size = df.buf.size();
+            std::size_t pos = df.pos;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float delayed = df.buf[pos];
+                const float v = d[i] + kDiffusion * delayed;
+                d[i] = delayed - kDiffusion * v;
+                df.buf[pos] = v;
+                if (++pos == size) pos = 0;
+            }
+            df.pos = pos;
+        }
+        float v[kStep][kLines];
+        float lp[kLines], a[kLines], p[kLines];
+        float* buf[kLines];
+        std::size_t pos[kLines], size[kLines];
+        for (int l = 0; l < kLines; ++l) {
+            lp[l] = lines_[l].lp;
+            p[l] = lines_[l].p;
+            a[l] = lines_[l].g * (1.0f - p[l]);
+            buf[l] = lines_[l].buf.data();
+            pos[l] = lines_[l].pos;
+            size[l] = lines_[l].buf.size();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            for (int l = 0; l < kLines; ++l) {
+                std::size_t at = pos[l] + i;
+                if (at >= size[l]) at -= size[l];
+                lp[l] = a[l] * buf[l][at] + p[l] * lp[l];
+                v[i][l] = lp[l];
+            }
+        for (int l = 0; l < kLines; ++l)
+            lines_[l].lp = lp[l];
+        float wetL[kStep], wetR[kStep];
+        for (std::size_t i = 0; i < n; ++i) {
+            // Rows 1 and 2 of the Hadamard matrix are the two output sign
+            // patterns: the transform gives both channels' sums as well.
+            hadamard8(v[i]);
+            const float g = kWetScale * kSqrt8 * (mix0 + mixStep * float(i + 1));
+            wetL[i] = v[i][1] * g;
+            wetR[i] = v[i][2] * g;
+        }
+        for (int l = 0; l < kLines; ++l) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::size_t at = pos[l] + i;
+                if (at >= size[l]) at -= size[l];
+                buf[l][at] = d[i] + v[i][l];
+            }
+            std::size_t next = pos[l] + n;
+            lines_[l].pos = next >= size[l] ? next - size[l] : next;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const float gIn = in0 + inStep * float(i + 1);
-            const float gMix = mix0 + mixStep * float(i + 1);
-            float mono = 0.0f;
             for (std::uint32_t ch = 0; ch < channels; ++ch)
-                mono += io[ch];
-            float d = mono * inv * gIn + kAntiDenormal;
-            for (Diffuser& df : diffusers_) {
-                const float delayed = df.buf[df.pos];
-                const float v = d + kDiffusion * delayed;
-                d = delayed - kDiffusion * v;
-                df.buf[df.pos] = v;
-                if (++df.pos == df.buf.size()) df.pos = 0;
-            }
-            float v[kLines];
-            float wetL = 0.0f, wetR = 0.0f;
-            for (int l = 0; l < kLines; ++l) {
-                Line& line = lines_[l];
-                const float out = line.buf[line.pos];
-                line.lp = line.g * (1.0f - line.p) * out + line.p * line.lp;
-                v[l] = line.lp;
-                wetL += kSignsLeft[l] * line.lp;
-                wetR += kSignsRight[l] * line.lp;
-            }
-            hadamard8(v);
-            for (int l = 0; l < kLines; ++l) {
-                Line& line = lines_[l];
-                line.buf[line.pos] = d + v[l];
-                if (++line.pos == line.buf.size()) line.pos = 0;
-            }
-            wetL *= kWetScale * gMix;
-            wetR *= kWetScale * gMix;
-            for (std::uint32_t ch = 0; ch < channels; ++ch)
-                io[ch] = io[ch] * gIn + ((ch & 1) ? wetR : wetL);
+                io[ch] = io[ch] * gIn + ((ch & 1) ? wetR[i] : wetL[i]);
             io += channels;
         }
         inGain_ = float(nextIn);
