@@ -82,8 +82,24 @@ public:
         std::size_t done = 0;
         while (done < frames) {
             if (bufferedFrames() == 0) {
-                if (ended_ || !decodeMore()) break;
-                continue;
+                if (!ended_ && decodeMore()) continue;
+                ended_ = true;
+                // A codec that gives a few frames less than the container says
+                // (Vorbis drops its first block) is padded with silence up to
+                // the length; a file that ends much earlier is cut there.
+                if (length_ && position_ < *length_) {
+                    if (*length_ - position_ > format_.rate) {
+                        length_ = position_;
+                        break;
+                    }
+                    const std::size_t pad =
+                        std::size_t(std::min<std::uint64_t>(frames - done, *length_ - position_));
+                    std::fill_n(out + done * format_.channels, pad * format_.channels, 0.0f);
+                    done += pad;
+                    position_ += pad;
+                    continue;
+                }
+                break;
             }
             std::size_t take = std::min(frames - done, bufferedFrames());
             if (length_ && position_ + take > *length_)

@@ -1,0 +1,164 @@
+// The tempo stream (tempo, pitch, rate), sample data, the FFT and levels.
+
+#include "Fixtures.h"
+
+#include "audio/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace audio;
+using namespace audio::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Decodes a channel to the end as float frames.
+std::vector<float> decodeAll(Engine& engine, Handle h) {
+    std::vector<float> all;
+    std::vector<float> block(8192);
+    for (;;) {
+        const std::uint32_t got =
+            engine.channelGetData(h, block.data(), std::uint32_t(block.size() * sizeof(float)));
+        if (got == kBadData || got == 0) break;
+        all.insert(all.end(), block.begin(), block.begin() + got / sizeof(float));
+    }
+    return all;
+}
+
+// Frequency of a mono signal from its rising zero crossings.
+double frequency(const std::vector<float>& mono, std::uint32_t rate) {
+    int crossings = 0;
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 1; i < mono.size(); ++i) {
+        if (mono[i - 1] < 0.0f && mono[i] >= 0.0f) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0.0;
+    return double(crossings - 1) * rate / double(last - first);
+}
+
+class Tempo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.init(0, 44100));
+        path = dir.file("sine.wav");
+        writeWav(path, 44100, 1, 44100 * 10, sine(441.0, 0.5, 44100));
+    }
+    Handle open(float tempo, float pitch, float freq) {
+        const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE | SAMPLE_FLOAT);
+        const Handle h = engine.tempoCreate(source, FX_FREESOURCE | STREAM_DECODE);
+        EXPECT_NE(h, 0u);
+        engine.channelSetAttribute(h, ATTRIB_TEMPO, tempo);
+        engine.channelSetAttribute(h, ATTRIB_TEMPO_PITCH, pitch);
+        if (freq > 0) engine.channelSetAttribute(h, ATTRIB_TEMPO_FREQ, freq);
+        return h;
+    }
+    TempDir dir;
+    std::string path;
+    Engine engine;
+};
+
+TEST_F(Tempo, TempoChangesLengthNotPitch) {
+    const Handle h = open(30.0f, 0.0f, 0.0f);
+    // Length and positions are those of the source.
+    EXPECT_EQ(engine.channelGetLength(h), 44100u * 10 * 4);
+    const std::vector<float> out = decodeAll(engine, h);
+    EXPECT_NEAR(double(out.size()) / 44100.0, 10.0 / 1.3, 0.1);
+    EXPECT_NEAR(frequency(out, 44100), 441.0, 5.0);
+    EXPECT_GE(engine.channelGetPosition(h), 44100u * 10 * 4 - 44100);
+}
+
+TEST_F(Tempo, PitchTwelveDoublesFrequency) {
+    const Handle h = open(0.0f, 12.0f, 0.0f);
+    const std::vector<float> out = decodeAll(engine, h);
+    EXPECT_NEAR(double(out.size()) / 44100.0, 10.0, 0.1);
+    EXPECT_NEAR(frequency(out, 44100), 882.0, 8.0);
+}
+
+TEST_F(Tempo, RateChangesSpeedAndPitchTogether) {
+    const Handle h = open(0.0f, 0.0f, 44100.0f * 1.25f);
+    float freq = 0;
+    ASSERT_TRUE(engine.channelGetAttribute(h, ATTRIB_TEMPO_FREQ, freq));
+    EXPECT_FLOAT_EQ(freq, 55125.0f);
+    ChannelInfo info;
+    ASSERT_TRUE(engine.channelGetInfo(h, info));
+    EXPECT_EQ(info.freq, 44100u); // the native rate stays the source's
+    const std::vector<float> out = decodeAll(engine, h);
+    EXPECT_NEAR(double(out.size()) / 44100.0, 8.0, 0.1);
+    EXPECT_NEAR(frequency(out, 44100), 441.0 * 1.25, 6.0);
+}
+
+TEST_F(Tempo, NeutralSettingsAreSampleExactAndSeekable) {
+    const Handle h = open(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(engine.channelSetPosition(h, 44100u * 4 * 3));
+    EXPECT_EQ(engine.channelGetPosition(h), 44100u * 4 * 3);
+    const std::vector<float> out = decodeAll(engine, h);
+    EXPECT_EQ(out.size(), 44100u * 7);
+    // Switching tempo on and off mid-way loses nothing: the total stays 10 s.
+    const Handle g = open(0.0f, 0.0f, 0.0f);
+    std::vector<float> block(44100);
+    ASSERT_EQ(engine.channelGetData(g, block.data(), 44100 * 4), 44100u * 4);
+    engine.channelSetAttribute(g, ATTRIB_TEMPO, 20.0f);
+    ASSERT_EQ(engine.channelGetData(g, block.data(), 44100 * 4), 44100u * 4);
+    engine.channelSetAttribute(g, ATTRIB_TEMPO, 0.0f);
+    const std::vector<float> rest = decodeAll(engine, g);
+    const double seconds = 2.0 + double(rest.size()) / 44100.0;
+    EXPECT_NEAR(seconds, 10.0 - 1.0 * 0.2 / 1.0, 0.25);
+    // Attributes a plain stream does not have.
+    const Handle plain = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
+    EXPECT_FALSE(engine.channelSetAttribute(plain, ATTRIB_TEMPO, 10.0f));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_ILLTYPE);
+    // A source can only be wrapped once; freeing the tempo stream frees it.
+    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
+    const Handle t = engine.tempoCreate(source, FX_FREESOURCE);
+    EXPECT_EQ(engine.tempoCreate(source, 0), 0u);
+    EXPECT_TRUE(engine.streamFree(t));
+    EXPECT_FALSE(engine.streamFree(source));
+}
+
+TEST(Data, FftLevelsAndSamplesOfWhatIsPlaying) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    const std::string path = dir.file("full.wav");
+    writeWav(path, 44100, 2, 44100 * 3, sine(1000.0, 1.0, 44100));
+    Engine engine;
+    ASSERT_TRUE(engine.init(-1, 44100));
+    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
+    const Handle h = engine.tempoCreate(source, FX_FREESOURCE);
+    ASSERT_TRUE(engine.channelPlay(h, false));
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (engine.channelGetPosition(h) < 44100u * 4 / 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+
+    float fft[512] = {};
+    ASSERT_NE(engine.channelGetData(h, fft, DATA_FFT1024), kBadData);
+    const int peak = int(std::max_element(fft, fft + 512) - fft);
+    EXPECT_EQ(peak, 23); // 1000 Hz * 1024 / 44100 = 23.2
+    EXPECT_GT(fft[23], 0.5f);
+    EXPECT_LT(fft[100], 0.01f);
+
+    const std::uint32_t level = engine.channelGetLevel(h);
+    EXPECT_GT(level & 0xFFFF, 32000u);
+    EXPECT_GT(level >> 16, 32000u);
+
+    std::int16_t samples[1024] = {};
+    ASSERT_EQ(engine.channelGetData(h, samples, 2048), 2048u);
+    const int loudest = *std::max_element(samples, samples + 1024);
+    EXPECT_GT(loudest, 32000);
+
+    // Paused: the level is 0, the data still there; stopped: no data.
+    ASSERT_TRUE(engine.channelPause(h));
+    EXPECT_EQ(engine.channelGetLevel(h), 0u);
+    EXPECT_EQ(engine.channelGetData(h, samples, 2048), 2048u);
+    ASSERT_TRUE(engine.channelStop(h));
+    EXPECT_EQ(engine.channelGetData(h, samples, 2048), kBadData);
+    EXPECT_GE(engine.getCPU(), 0.0f);
+}
+
+} // namespace
