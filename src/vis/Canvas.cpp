@@ -28,6 +28,20 @@ void Canvas::lineTo(int x, int y) {
     if (w == 0 || h == 0) return;
     const std::uint32_t argb = toArgb(pen);
 
+    // Upright and level lines (the spectrum's bars, the scopes' flat
+    // stretches) are filled directly: from the start up to, not including, the end.
+    if (x0 == x1) {
+        if (y0 != y1)
+            surface_->fillRect(int(x0), int(y0 < y1 ? y0 : y1 + 1), int(x0 + 1),
+                               int(y0 < y1 ? y1 : y0 + 1), pen);
+        return;
+    }
+    if (y0 == y1) {
+        surface_->fillRect(int(x0 < x1 ? x0 : x1 + 1), int(y0), int(x0 < x1 ? x1 : x0 + 1),
+                           int(y0 + 1), pen);
+        return;
+    }
+
     // Walk the longer axis ("major") one pixel a step; the other ("minor")
     // follows the ideal line, rounded half up: minor(t) = m0 + floor((2*t*dm
     // + len) / (2*len)) at step t = 0 .. len-1 (the end point t = len is left out).
