@@ -280,6 +280,7 @@ bool TOggVorbis::Load(const std::filesystem::path& path) {
         if (!isKnown) {
             if (!ExtraFields.empty()) ExtraFields += '\0';
             ExtraFields += name + "=" + value;
+            extraEntries_.push_back(name + "=" + value);
         }
     }
     Title = known[0];
@@ -291,6 +292,7 @@ bool TOggVorbis::Load(const std::filesystem::path& path) {
     Date = known[4];
     Genre = known[5];
     Comment = known[6].empty() ? known[8] : known[6];
+    extraFieldsLoaded_ = ExtraFields;
     return true;
 }
 
@@ -305,6 +307,10 @@ std::string TOggVorbis::buildCommentPacket(std::string_view vendor) const {
     for (std::size_t k = 0; k < kNames.size(); ++k)
         if (!values[k].empty()) entries.push_back(std::string(kNames[k]) + "=" + values[k]);
     std::size_t start = 0;
+    if (ExtraFields == extraFieldsLoaded_ && !ExtraFields.empty()) {
+        entries.insert(entries.end(), extraEntries_.begin(), extraEntries_.end());
+        start = std::string::npos;
+    }
     while (start <= ExtraFields.size() && !ExtraFields.empty()) {
         std::size_t end = ExtraFields.find('\0', start);
         if (end == std::string::npos) end = ExtraFields.size();

@@ -77,6 +77,13 @@ public:
 
     // The comment packet a save writes, given the vendor text to keep.
     std::string buildCommentPacket(std::string_view vendor) const;
+
+private:
+    // The other entries exactly as the last Load read them; a save writes
+    // these while ExtraFields is what that Load made of them (a value may
+    // itself hold zero bytes, which the joined text cannot tell apart).
+    std::vector<std::string> extraEntries_;
+    std::string extraFieldsLoaded_;
 };
 
 // Scans a file; false when it is not Ogg Vorbis (or cannot be read).
