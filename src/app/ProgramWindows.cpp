@@ -13,8 +13,10 @@ namespace velmora::app {
 
 ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
                                std::filesystem::path appDirOverride) {
-    form1_ = std::make_unique<TForm1>(instances_, args, std::move(appDirOverride));
+    engine_ = std::make_unique<audio::Engine>();
+    form1_ = std::make_unique<TForm1>(instances_, *engine_, args, std::move(appDirOverride));
     instances_.form1 = form1_.get();
+    if (form1_->endAtOnce) return;
     // Each window opens config.ini itself while it is created.
     const auto config = [this] {
         return ConfigReader::open(form1_->configPath(), form1_->screenSize());
@@ -41,6 +43,7 @@ ProgramWindows::~ProgramWindows() {
     eq_.reset();
     playlist_.reset();
     form1_.reset();
+    engine_.reset();
 }
 
 } // namespace velmora::app

@@ -5,6 +5,7 @@
 // reverse order, so every window created after the main window goes first.
 
 #include "app/AppInstances.h"
+#include "audio/Engine.h"
 
 #include <filesystem>
 #include <memory>
@@ -24,9 +25,14 @@ public:
 
     AppInstances& instances() { return instances_; }
     TForm1& form1() { return *form1_; }
+    audio::Engine& engine() { return *engine_; }
+    // False when the main window's start-up ended the program at once.
+    bool created() const { return formPreset_ != nullptr; }
 
 private:
     AppInstances instances_;
+    // The program's one audio engine; the main window frees it when destroyed.
+    std::unique_ptr<audio::Engine> engine_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TPlaylist> playlist_;
     std::unique_ptr<TEq> eq_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +55,10 @@ int runVelmora(int argc, char** argv) {
     {
         ProgramWindows windows(args);
         splash.reset();
+        if (!windows.created()) return 1;
+        // Without an audio output the program ends as soon as its loop runs.
+        if (windows.form1().terminateRequested)
+            QTimer::singleShot(0, &application, &QApplication::quit);
         QObject::connect(&windows.form1(), &TForm1::closeAccepted, &application,
                          &QApplication::quit);
         windows.form1().show();

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "playlist/ui/TPlaylist.h"
 #include "ui/ButtonImages.h"
+#include "ui/Messages.h"
 #include "ui/TitlePanel.h"
 #include "vis/ui/TVisualizer.h"
 
@@ -78,9 +79,9 @@ QToolButton* makePictureButton(ui::ButtonImage image, const QString& hint, QWidg
 
 } // namespace
 
-TForm1::TForm1(app::AppInstances& instances, std::vector<std::string> args,
+TForm1::TForm1(app::AppInstances& instances, audio::Engine& engine, std::vector<std::string> args,
                std::filesystem::path appDirOverride, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances), engine_(engine),
       args_(std::move(args)), appDirOverride_(std::move(appDirOverride)) {
     setObjectName("Form1");
     setWindowTitle("Velmora");
@@ -90,7 +91,18 @@ TForm1::TForm1(app::AppInstances& instances, std::vector<std::string> args,
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The destroy handler: the playing channel first, then the recording device
+// and the output.
+TForm1::~TForm1() {
+    if (currentChannel != 0) {
+        engine_.stop();
+        engine_.streamFree(currentChannel);
+        engine_.musicFree(currentChannel);
+        currentChannel = 0;
+    }
+    engine_.recordFree();
+    engine_.free();
+}
 
 void TForm1::buildControls() {
     topPanel = new DragPanel(this);
@@ -167,8 +179,19 @@ void TForm1::buildControls() {
     recordPanel = new QWidget(this);
     recordPanel->setObjectName("recordPanel");
     recordPanel->setGeometry(0, 148, kDesignedWidth, 25);
-    imgStopRecording = makeLabel("", recordPanel, QRect(4, 4, 17, 17));
-    lblDebug = makeLabel("", recordPanel, QRect(160, 6, 238, 13));
+    btnRec = makePictureButton(ui::ButtonImage::Record, "Record", recordPanel, QRect(8, 2, 21, 21));
+    imgStopRecording = makePictureButton(ui::ButtonImage::StopRecording, "Stop Record", recordPanel,
+                                         QRect(8, 2, 21, 21));
+    btnClearRec = makePictureButton(ui::ButtonImage::Close, "Clear Recording", recordPanel,
+                                    QRect(32, 2, 21, 21));
+    btnClearRec->setEnabled(false);
+    btnPlayRec =
+        makePictureButton(ui::ButtonImage::Play, "Play Record", recordPanel, QRect(55, 2, 21, 21));
+    btnPlayRec->setEnabled(false);
+    cbInputs = new QComboBox(recordPanel);
+    cbInputs->setGeometry(88, 2, 105, 19);
+    cbInputs->setFocusPolicy(Qt::NoFocus);
+    lblDebug = makeLabel("", recordPanel, QRect(200, 6, 198, 13));
     lblDebug->setObjectName("lblDebug");
 
     connect(btnOptions, &QPushButton::clicked, this, &TForm1::btnOptionsClick);
@@ -209,6 +232,11 @@ void TForm1::FormCreate() {
     showRepeatState();
     // 8. Floating-point exceptions stay masked for the life of the program.
     ::fedisableexcept(FE_ALL_EXCEPT);
+    // 11-14. The audio library: version, float probe, output, network settings.
+    initAudio();
+    if (endAtOnce) return;
+    // 17-19. The default recording device and its inputs.
+    initRecording();
     // 20. The memory watchdog.
     watchdog_ = new app::MemoryWatchdog(lblDebug, hasCommandSwitch(args_, "hm"), this);
     watchdog_->start();
@@ -248,6 +276,52 @@ void TForm1::writeConfig(ConfigValues& values) const {
     values.setInteger(ConfigKey::PlaybackPitch, tbPitch->value());
 }
 
+void TForm1::initAudio() {
+    if ((audio::Engine::getVersion() >> 16) != 0x0204) {
+        ui::showMessage(QMessageBox::Critical, "An incorrect version of BASS.DLL was loaded", this);
+        endAtOnce = true;
+        return;
+    }
+    // Floating-point channels: probed before the output exists, so the
+    // decoders deliver 16-bit samples (the built-in visuals read them so).
+    if (const audio::Handle probe = engine_.streamCreate(outputFreq, 2, audio::SAMPLE_FLOAT)) {
+        engine_.musicFree(probe);
+        engine_.streamFree(probe);
+        floatFlag = audio::SAMPLE_FLOAT;
+    }
+    if (!engine_.init(-1, outputFreq, 0)) {
+        ui::showMessage(QMessageBox::Information, "Initiallization failed", this);
+        terminateRequested = true;
+    }
+    engine_.setConfig(audio::CONFIG_NET_PLAYLIST, 1);
+    engine_.setConfig(audio::CONFIG_NET_PREBUF, 0);
+    engine_.setConfigPtr(audio::CONFIG_NET_PROXY, nullptr);
+}
+
+void TForm1::initRecording() {
+    if (!engine_.recordInit(-1)) {
+        engine_.recordFree();
+        // A machine without a microphone still plays music: the recorder is
+        // switched off instead of ending the program.
+        ui::showMessage(QMessageBox::Critical, "Cannot start default recording device!", this);
+        for (QWidget* w : {static_cast<QWidget*>(btnRec), static_cast<QWidget*>(cbInputs)})
+            w->setEnabled(false);
+        return;
+    }
+    // The last enabled input is chosen; with none enabled nothing is selected.
+    int selected = -1;
+    for (int input = 0;; ++input) {
+        const auto name = engine_.recordGetInputName(input);
+        if (!name) break;
+        cbInputs->addItem(QString::fromStdString(*name));
+        const std::uint32_t flags = engine_.recordGetInput(input, nullptr);
+        if (flags != audio::kBadData && !(flags & audio::INPUT_OFF)) selected = input;
+    }
+    cbInputs->setCurrentIndex(selected);
+    if (selected >= 0) recordInput = selected;
+    engine_.recordSetInput(recordInput, 0, 1.0f);
+}
+
 bool TForm1::FormCloseQuery() {
     // The playlist is saved first, then every window's settings in table order.
     if (instances_.playlist) instances_.playlist->savePlaylistAtExit();
@@ -259,12 +333,7 @@ bool TForm1::FormCloseQuery() {
     if (instances_.form2) instances_.form2->writeConfig(values);
     std::string error;
     if (!writeConfigFile(configPath(), values, &error)) {
-        const QString message = QString::fromStdString(error);
-        if (reportSaveError) {
-            reportSaveError(message);
-        } else {
-            QMessageBox::critical(this, "Velmora", message);
-        }
+        ui::showMessage(QMessageBox::Critical, QString::fromStdString(error), this);
         return false;
     }
     return true;

@@ -5,8 +5,10 @@
 
 #include "app/AppInstances.h"
 #include "app/MemoryWatchdog.h"
+#include "audio/Engine.h"
 #include "common/ConfigTable.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,8 +29,9 @@ public:
 
     // args: the command line without the program name. appDirOverride, when
     // not empty, replaces the executable's folder (tests use a folder of their own).
-    TForm1(velmora::app::AppInstances& instances, std::vector<std::string> args,
-           std::filesystem::path appDirOverride = {}, QWidget* parent = nullptr);
+    TForm1(velmora::app::AppInstances& instances, audio::Engine& engine,
+           std::vector<std::string> args, std::filesystem::path appDirOverride = {},
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Player state.
@@ -50,8 +53,10 @@ public:
     bool FormCloseQuery();
     // Rows 1 to 13 of the configuration table.
     void writeConfig(velmora::ConfigValues& values) const;
-    // How a failed config.ini write is shown (a message box unless replaced).
-    std::function<void(const QString&)> reportSaveError;
+    // The start-up found a fault that ends the program: at once (a wrong
+    // audio library), or as soon as the message loop starts (no output).
+    bool endAtOnce = false;
+    bool terminateRequested = false;
 
     // Window commands.
     void btnEqClick();
@@ -104,7 +109,11 @@ public:
     QToolButton* btnMute;
     QToolButton* btnUnmute;
     QLabel* lblDebug; // heap status with the "hm" switch
-    QLabel* imgStopRecording;
+    QToolButton* btnRec;
+    QToolButton* imgStopRecording;
+    QToolButton* btnClearRec;
+    QToolButton* btnPlayRec;
+    QComboBox* cbInputs;
     QString recordingsFolder;
 
     // Spectrum style, title motion and time label modes.
@@ -113,6 +122,7 @@ public:
     int spectrumStyle = 2;
 
     velmora::app::MemoryWatchdog& memoryWatchdog() { return *watchdog_; }
+    audio::Engine& engine() { return engine_; }
 
 signals:
     void closeAccepted();
@@ -125,8 +135,11 @@ private:
     void FormCreate();
     void readConfig(const velmora::ConfigReader& config);
     void showRepeatState();
+    void initAudio();
+    void initRecording();
 
     velmora::app::AppInstances& instances_;
+    audio::Engine& engine_;
     std::vector<std::string> args_;
     std::filesystem::path appDirOverride_;
     velmora::app::MemoryWatchdog* watchdog_ = nullptr;

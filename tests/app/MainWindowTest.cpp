@@ -9,6 +9,7 @@
 #include "options/ui/TForm2.h"
 #include "playlist/ui/TPlaylist.h"
 #include "support/TempDir.h"
+#include "ui/Messages.h"
 #include "vis/ui/TVisualizer.h"
 
 #include <QGuiApplication>
@@ -128,11 +129,12 @@ TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
     // A folder where the temporary file must go makes the write fail.
     fs::create_directory(folder.path() / "config.ini~");
     QString reported;
-    windows.form1().reportSaveError = [&](const QString& m) { reported = m; };
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { reported = m; });
     windows.form1().tbVolume->setValue(90);
     EXPECT_FALSE(windows.form1().FormCloseQuery());
     EXPECT_TRUE(reported.contains("config.ini")) << reported.toStdString();
     EXPECT_EQ(folder.config().readInteger("Playback", "Volume", 0), 33);
+    ui::setMessagePresenter({});
 }
 
 TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
@@ -182,4 +184,47 @@ TEST(MainWindow, WithoutTheSwitchTheDebugLabelStaysEmpty) {
     app::ProgramWindows windows({"hm"}, folder.path()); // no "-" or "/": a file name
     windows.form1().memoryWatchdog().RamOpimizationTimerTimer();
     EXPECT_EQ(windows.form1().lblDebug->text(), "");
+}
+
+TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
+    ProgramFolder folder;
+    std::vector<QString> shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
+    {
+        app::ProgramWindows windows({}, folder.path());
+        TForm1& f = windows.form1();
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(windows.created());
+        EXPECT_FALSE(f.terminateRequested);
+        EXPECT_TRUE(windows.engine().isInitialised());
+        EXPECT_EQ(windows.engine().outputRate(), 44100u);
+        EXPECT_EQ(f.floatFlag, 0u); // probed before the output existed
+        EXPECT_EQ(windows.engine().getConfig(audio::CONFIG_NET_PLAYLIST), 1u);
+        EXPECT_EQ(windows.engine().getConfig(audio::CONFIG_NET_PREBUF), 0u);
+        ASSERT_GE(f.cbInputs->count(), 1); // the silent driver has one capture source
+        EXPECT_EQ(f.cbInputs->currentIndex(), f.recordInput);
+        EXPECT_TRUE(f.btnRec->isEnabled());
+        EXPECT_FALSE(f.btnPlayRec->isEnabled());
+        EXPECT_FALSE(f.btnClearRec->isEnabled());
+    }
+    ui::setMessagePresenter({});
+}
+
+TEST(MainWindow, NoRecordingDeviceDoesNotEndTheProgram) {
+    // A driver that does not exist: neither output nor capture can open.
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ProgramFolder folder;
+    std::vector<QString> shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
+    {
+        app::ProgramWindows windows({}, folder.path());
+        EXPECT_TRUE(windows.created()); // every window was still made
+        EXPECT_TRUE(windows.form1().terminateRequested);
+        EXPECT_FALSE(windows.form1().btnRec->isEnabled());
+        EXPECT_FALSE(windows.form1().cbInputs->isEnabled());
+    }
+    ui::setMessagePresenter({});
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(shown, (std::vector<QString>{"Initiallization failed",
+                                           "Cannot start default recording device!"}));
 }

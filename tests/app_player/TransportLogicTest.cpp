@@ -76,9 +76,13 @@ TEST(TransportLogic, NextAndPreviousWrap) {
     const struct {
         int current, rows, next, previous;
     } cases[] = {
-        {0, 1, -1, -1}, {0, 0, -1, -1}, {0, 3, 1, 2}, {2, 3, 0, 1},
-        {1, 3, 2, 0},   {7, 3, 0, 2}, // past the end after removals: next wraps, previous goes to
-                                      // the last row
+        {0, 1, -1, -1},
+        {0, 0, -1, -1},
+        {0, 3, 1, 2},
+        {2, 3, 0, 1},
+        {1, 3, 2, 0},
+        {7, 3, 0, 2}, // past the end after removals: next wraps, previous goes to
+                      // the last row
         {-1, 3, 0, 2},
     };
     for (const auto& c : cases) {

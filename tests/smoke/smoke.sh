@@ -13,7 +13,16 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "smoke: FAIL: $*" >&2; for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2; exit 1; }
+fail() {
+  echo "smoke: FAIL: $*" >&2
+  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
+  # Where a program that is still running hangs, for the record.
+  for p in "${pids[@]:1}"; do
+    kill -0 "$p" 2>/dev/null && command -v gdb >/dev/null &&
+      gdb -p "$p" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(#|Thread)' >&2
+  done
+  exit 1
+}
 ok() { echo "smoke: ok: $*"; }
 
 # Wait up to $1 seconds for a command to succeed.
