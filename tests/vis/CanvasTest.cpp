@@ -67,7 +67,7 @@ TEST_P(CanvasSlopedLine, DrawsTheNearestPixels) {
     EXPECT_EQ(picture(d.surface), rows(c.want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CanvasSlopedLine, ::testing::Range(0, int(std::size(kLines))));
+INSTANTIATE_TEST_SUITE_P(Vis, CanvasSlopedLine, ::testing::Range(0, int(std::size(kLines))));
 
 TEST(CanvasLine, CoversTheSamePixelsWhicheverEndItStartsFrom) {
     std::mt19937 random(7);
@@ -158,7 +158,7 @@ TEST_P(CanvasRectangleCases, Draw) {
     EXPECT_EQ(picture(d.surface), rows(c.want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CanvasRectangleCases, ::testing::Range(0, int(std::size(kRects))));
+INSTANTIATE_TEST_SUITE_P(Vis, CanvasRectangleCases, ::testing::Range(0, int(std::size(kRects))));
 
 TEST(CanvasPixel, SetsOneColourAndLeavesThePositionAlone) {
     Drawing d(3, 2);

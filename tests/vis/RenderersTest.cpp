@@ -132,7 +132,7 @@ TEST_P(CommonStyle, OneValueSetsAllThreeRenderers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Styles, CommonStyle,
+    Vis, CommonStyle,
     ::testing::Values(
         // lines: a top dot per column x = 2 .. 100; circle outline; trace x = 0 .. 100
         StyleCase{0, 99, kBars, false, 101},

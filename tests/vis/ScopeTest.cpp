@@ -121,7 +121,7 @@ TEST_P(CircleAmplitudeZero, DrawsACircleOfBaseRadius) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Styles, CircleAmplitudeZero,
+    Vis, CircleAmplitudeZero,
     ::testing::Values(
         CircleStyleCase{0,
                         {{{66, 35}, true},
@@ -321,7 +321,7 @@ TEST_P(ScopeStyles, DrawAConstantSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ScopeStyles,
+    Vis, ScopeStyles,
     ::testing::Values(ScopeStyleCase{0, 16384, {60}, {60}}, // trace: one row at 35 + 25
                       ScopeStyleCase{0, 0, {35}, {35}},
                       // vertical lines from the centre line, their ends left out

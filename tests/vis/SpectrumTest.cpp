@@ -159,7 +159,7 @@ TEST_P(SpectrumLimit, AMagnitudeOfTheLimitOver500DrawsExactlyTheLimit) {
     EXPECT_EQ(below.Bars[0], limit - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, SpectrumLimit, ::testing::Values(1, 24, 80, 100, 255));
+INSTANTIATE_TEST_SUITE_P(Vis, SpectrumLimit, ::testing::Values(1, 24, 80, 100, 255));
 
 TEST_F(MainSpectrum, ALimitedBarFillsTheWholeBoxHeightAndItsTopIsClipped) {
     fft.fill(80.0f / 500.0f);
@@ -192,7 +192,7 @@ TEST_P(SpectrumOddMagnitudes, GiveASensibleHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, SpectrumOddMagnitudes,
+    Vis, SpectrumOddMagnitudes,
     ::testing::Values(OddMagnitude{"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
                       OddMagnitude{"Inf", std::numeric_limits<float>::infinity(), 80},
                       OddMagnitude{"MinusInf", -std::numeric_limits<float>::infinity(), 80},

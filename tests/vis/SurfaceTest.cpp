@@ -78,7 +78,7 @@ TEST_P(BlockCopy, CopiesExactlyThePartInsideBothSurfaces) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockCopy,
+INSTANTIATE_TEST_SUITE_P(Vis, BlockCopy,
                          ::testing::Values(CopyCase{0, 0, 5, 4, 0, 0},   // whole source
                                            CopyCase{1, 1, 9, 9, 0, 0},   // larger than both
                                            CopyCase{-2, -1, 5, 4, 0, 0}, // off the top left
