@@ -68,8 +68,8 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
 
     std::uint32_t maxBitrate = 0, sampleRate = 0, bytesPerSecond = 0;
     std::uint16_t channels = 0;
-    std::array<std::string, 7> ext;
-    std::string title, author, description;
+    // Texts in the order the objects give them: a later one overwrites.
+    std::array<std::string, 7> text;
     std::uint64_t pos = 30;
     std::string o;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -94,11 +94,14 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
             } else if (g == asf::kContentDescription) {
                 if (o.size() < 34) return false;
                 std::size_t p = 34;
-                std::string* targets[5] = {&title, &author, nullptr, &description, nullptr};
+                // Title, author, copyright, description, rating.
+                constexpr int targets[5] = {0, 1, -1, 6, -1};
                 for (std::size_t k = 0; k < 5; ++k) {
                     const std::uint16_t len = le16(o, 24 + 2 * k);
                     if (len > o.size() - p) return false;
-                    if (targets[k]) *targets[k] = readerString(std::string_view(o).substr(p, len));
+                    if (targets[k] >= 0 && len > 0)
+                        text[std::size_t(targets[k])] =
+                            readerString(std::string_view(o).substr(p, len));
                     p += len;
                 }
             } else {
@@ -119,7 +122,7 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
                     if (type == 0) {
                         for (std::size_t e = 0; e < kReaderNames.size(); ++e)
                             if (name == kReaderNames[e])
-                                ext[e] = readerString(std::string_view(o).substr(p, valueLen));
+                                text[e] = readerString(std::string_view(o).substr(p, valueLen));
                     }
                     p += valueLen;
                 }
@@ -138,17 +141,15 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
     SampleRate = sampleRate;
     Duration = double(FileSize) * 8.0 / double(maxBitrate);
     Bitrate = std::int32_t(std::uint64_t(bytesPerSecond) * 8 / 1000);
-    // The extended descriptors, read after the content description in most
-    // files, overwrite what it gave when they are there.
-    Title = ext[0].empty() ? title : ext[0];
-    Artist = ext[1].empty() ? author : ext[1];
-    Album = ext[2];
+    Title = text[0];
+    Artist = text[1];
+    Album = text[2];
     std::int64_t n = 0;
     Track =
-        tagio::parseDecimal(ext[3], n) && n >= INT32_MIN && n <= INT32_MAX ? std::int32_t(n) : 0;
-    Year = ext[4];
-    Genre = ext[5];
-    Comment = ext[6].empty() ? description : ext[6];
+        tagio::parseDecimal(text[3], n) && n >= INT32_MIN && n <= INT32_MAX ? std::int32_t(n) : 0;
+    Year = text[4];
+    Genre = text[5];
+    Comment = text[6];
     return true;
 }
 
