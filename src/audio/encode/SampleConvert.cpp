@@ -19,7 +19,8 @@ std::int32_t quantise(float v, int bits) {
 }
 
 void putSample(std::string& out, std::int32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(char((std::uint32_t(v) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(char((std::uint32_t(v) >> (8 * i)) & 0xFF));
 }
 
 } // namespace
@@ -27,9 +28,10 @@ void putSample(std::string& out, std::int32_t v, int bytes) {
 unsigned char linearToAlaw(int sample) {
     int sign = sample < 0 ? 0 : 0x80;
     int magnitude = sample < 0 ? -sample - 1 : sample; // 0 ... 32767
-    magnitude >>= 3;                                    // 13-bit
+    magnitude >>= 3;                                   // 13-bit
     int exponent = 0;
-    for (int m = magnitude >> 5; m > 0; m >>= 1) ++exponent;
+    for (int m = magnitude >> 5; m > 0; m >>= 1)
+        ++exponent;
     int mantissa = exponent == 0 ? (magnitude >> 1) & 0x0F : (magnitude >> exponent) & 0x0F;
     return static_cast<unsigned char>((sign | (exponent << 4) | mantissa) ^ 0x55);
 }
@@ -41,13 +43,14 @@ unsigned char linearToMulaw(int sample) {
     if (magnitude > kClip) magnitude = kClip;
     magnitude += kBias;
     int exponent = 7;
-    for (int mask = 0x4000; exponent > 0 && !(magnitude & mask); mask >>= 1) --exponent;
+    for (int mask = 0x4000; exponent > 0 && !(magnitude & mask); mask >>= 1)
+        --exponent;
     int mantissa = (magnitude >> (exponent + 3)) & 0x0F;
     return static_cast<unsigned char>(~(sign | (exponent << 4) | mantissa));
 }
 
-void convertSamples(const void* data, std::size_t bytes, SampleType input,
-                    const WaveFormat& format, std::string& out) {
+void convertSamples(const void* data, std::size_t bytes, SampleType input, const WaveFormat& format,
+                    std::string& out) {
     const std::size_t count = bytes / sampleBytes(input);
     const auto* raw = static_cast<const unsigned char*>(data);
     if (input == SampleType::Int16 && format.tag == WAVE_FORMAT_PCM && format.bits == 16) {

@@ -13,8 +13,8 @@ namespace audio::encode {
 
 // Appends the converted form of `bytes` bytes of `input` data to `out`. A
 // trailing part of a sample is ignored.
-void convertSamples(const void* data, std::size_t bytes, SampleType input,
-                    const WaveFormat& format, std::string& out);
+void convertSamples(const void* data, std::size_t bytes, SampleType input, const WaveFormat& format,
+                    std::string& out);
 
 // G.711 of one 16-bit sample.
 unsigned char linearToAlaw(int sample);

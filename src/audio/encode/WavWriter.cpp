@@ -32,7 +32,9 @@ std::unique_ptr<WavFileEncoder> WavFileEncoder::open(const std::filesystem::path
     return enc;
 }
 
-WavFileEncoder::~WavFileEncoder() { stop(); }
+WavFileEncoder::~WavFileEncoder() {
+    stop();
+}
 
 bool WavFileEncoder::writeAll(const char* data, std::size_t size) {
     while (size > 0) {

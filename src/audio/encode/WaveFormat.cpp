@@ -16,9 +16,13 @@ void put32(std::string& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-std::uint32_t get16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t get16(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
 
-std::uint32_t get32(const unsigned char* p) { return get16(p) | get16(p + 2) << 16; }
+std::uint32_t get32(const unsigned char* p) {
+    return get16(p) | get16(p + 2) << 16;
+}
 
 std::string channelText(std::uint16_t channels) {
     if (channels == 1) return "mono";
@@ -139,9 +143,8 @@ std::vector<WaveFormatChoice> waveFormatChoices(std::uint16_t channels, std::uin
         f.channels = channels;
         f.rate = rate;
         f.bits = bits;
-        return WaveFormatChoice{std::string(kind) + ", " + std::to_string(rate) + " Hz, " +
-                                    channelText(channels),
-                                f};
+        return WaveFormatChoice{
+            std::string(kind) + ", " + std::to_string(rate) + " Hz, " + channelText(channels), f};
     };
     std::vector<WaveFormatChoice> list = {
         make(WAVE_FORMAT_PCM, 8, "PCM 8-bit"),

@@ -44,7 +44,9 @@ struct WaveFormat {
 // The sample data a channel delivers.
 enum class SampleType { Int16, Float32 };
 
-inline std::uint32_t sampleBytes(SampleType t) { return t == SampleType::Int16 ? 2 : 4; }
+inline std::uint32_t sampleBytes(SampleType t) {
+    return t == SampleType::Int16 ? 2 : 4;
+}
 
 // The format written for a channel's data and the encoder flags: float data
 // becomes integers of the FP_* width when one is given (8-bit is unsigned as

@@ -1,0 +1,158 @@
+// Our WAV writer, checked by reading its files back with ffmpeg.
+
+#include "audio/encode/WavWriter.h"
+#include "Fixture.h"
+#include "audio/encode/SampleConvert.h"
+
+#include <gtest/gtest.h>
+
+using namespace audio::encode;
+using namespace enctest;
+
+namespace {
+
+WaveFormat fmt(std::uint16_t tag, std::uint16_t bits) {
+    WaveFormat f;
+    f.tag = tag;
+    f.bits = bits;
+    return f;
+}
+
+} // namespace
+
+TEST(WavWriter, EveryFormatReadsBackWithinItsResolution) {
+    struct Case {
+        WaveFormat format;
+        double minSnr;
+    };
+    const Case cases[] = {
+        {fmt(WAVE_FORMAT_PCM, 8), 35},          {fmt(WAVE_FORMAT_PCM, 16), 85},
+        {fmt(WAVE_FORMAT_PCM, 24), 120},        {fmt(WAVE_FORMAT_PCM, 32), 130},
+        {fmt(WAVE_FORMAT_IEEE_FLOAT, 32), 200}, {fmt(WAVE_FORMAT_ALAW, 8), 30},
+        {fmt(WAVE_FORMAT_MULAW, 8), 30},
+    };
+    TempDir dir;
+    auto sound = music(0.5);
+    for (const Case& c : cases) {
+        std::string name = "t";
+        name += std::to_string(c.format.tag);
+        name += '_';
+        name += std::to_string(c.format.bits);
+        name += ".wav";
+        auto path = dir.path / name;
+        std::string error;
+        auto enc = WavFileEncoder::open(path, c.format, SampleType::Float32, &error);
+        ASSERT_TRUE(enc) << error;
+        // Odd-sized pieces, as the engine hands them over.
+        std::size_t bytes = sound.size() * 4, at = 0, piece = 4 * 2 * 333;
+        while (at < bytes) {
+            std::size_t n = std::min(piece, bytes - at);
+            ASSERT_TRUE(enc->write(reinterpret_cast<const char*>(sound.data()) + at, n));
+            at += n;
+        }
+        enc->stop();
+        EXPECT_FALSE(enc->isActive());
+
+        std::string file = readFile(path);
+        const std::uint64_t data = std::uint64_t(sound.size()) * (c.format.bits / 8);
+        EXPECT_EQ(le32(file, 4), file.size() - 8) << path; // RIFF size fixed on close
+        EXPECT_EQ(le32(file, file.size() - data - (data & 1) - 4), data) << path;
+        auto back = decode(path);
+        ASSERT_EQ(back.size(), sound.size()) << path;
+        EXPECT_GT(snrDb(sound, back, sound.size() / 2), c.minSnr) << path;
+    }
+}
+
+TEST(WavWriter, SixteenBitDataIsCopiedExactlyAndAnOpenFileAlreadyReads) {
+    TempDir dir;
+    std::vector<std::int16_t> pcm(2 * 1000);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = std::int16_t(i * 37 - 30000);
+    auto path = dir.path / "s16.wav";
+    auto enc = WavFileEncoder::open(path, fmt(WAVE_FORMAT_PCM, 16), SampleType::Int16);
+    ASSERT_TRUE(enc);
+    ASSERT_TRUE(enc->write(pcm.data(), pcm.size() * 2));
+    // Before stop(): provisional sizes; a reader goes to the end of the file.
+    std::string partial = readFile(path);
+    EXPECT_EQ(le32(partial, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(decode(path).size(), pcm.size());
+    enc->stop();
+    std::string file = readFile(path);
+    ASSERT_EQ(file.size(), 44 + pcm.size() * 2);
+    EXPECT_EQ(0, std::memcmp(file.data() + 44, pcm.data(), pcm.size() * 2));
+    EXPECT_EQ(le32(file, 40), pcm.size() * 2);
+}
+
+TEST(WavWriter, WholeFileIsWrittenAtomically) {
+    TempDir dir;
+    auto sound = music(0.1);
+    auto path = dir.path / "whole.wav";
+    std::ofstream(path) << "old";
+    std::string error;
+    ASSERT_TRUE(writeWavFile(path, fmt(WAVE_FORMAT_PCM, 24), SampleType::Float32, sound.data(),
+                             sound.size() * 4, &error))
+        << error;
+    EXPECT_GT(snrDb(sound, decode(path), sound.size() / 2), 100);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "~"));
+    EXPECT_FALSE(writeWavFile(dir.path / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
+                              SampleType::Float32, sound.data(), sound.size() * 4, &error));
+    EXPECT_FALSE(WavFileEncoder::open(dir.path / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
+                                      SampleType::Float32));
+    EXPECT_FALSE(
+        WavFileEncoder::open(dir.path / "bad.wav", fmt(WAVE_FORMAT_PCM, 12), SampleType::Float32));
+}
+
+TEST(WaveFormat, ConversionFlagsChooseTheWrittenFormat) {
+    struct Case {
+        SampleType input;
+        std::uint32_t flags;
+        std::uint16_t tag, bits;
+    };
+    const Case cases[] = {
+        {SampleType::Float32, ENCODE_FP_8BIT, WAVE_FORMAT_PCM, 8},
+        {SampleType::Float32, ENCODE_FP_16BIT | ENCODE_PCM, WAVE_FORMAT_PCM, 16},
+        {SampleType::Float32, ENCODE_FP_24BIT | ENCODE_AUTOFREE, WAVE_FORMAT_PCM, 24},
+        {SampleType::Float32, ENCODE_FP_32BIT, WAVE_FORMAT_PCM, 32},
+        {SampleType::Float32, 0, WAVE_FORMAT_IEEE_FLOAT, 32},
+        {SampleType::Int16, ENCODE_FP_8BIT, WAVE_FORMAT_PCM, 16}, // not float: unchanged
+        {SampleType::Int16, ENCODE_FP_32BIT, WAVE_FORMAT_PCM, 16},
+    };
+    for (const Case& c : cases) {
+        WaveFormat f = outputFormat(c.input, 2, 48000, c.flags);
+        EXPECT_EQ(f.tag, c.tag) << c.flags;
+        EXPECT_EQ(f.bits, c.bits) << c.flags;
+        EXPECT_EQ(f.rate, 48000u);
+    }
+}
+
+TEST(WaveFormat, ChoiceListAndItsWaveFormatExForm) {
+    auto list = waveFormatChoices(2, 44100);
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0].name, "PCM 8-bit, 44100 Hz, stereo");
+    EXPECT_EQ(list[4].format.tag, WAVE_FORMAT_ALAW);
+    EXPECT_EQ(list[5].format.tag, WAVE_FORMAT_MULAW);
+    auto floatFirst = waveFormatChoices(1, 22050, SampleType::Float32, ACM_DEFAULT);
+    EXPECT_EQ(floatFirst[0].format.tag, WAVE_FORMAT_IEEE_FLOAT);
+    EXPECT_EQ(floatFirst[0].name, "PCM 32-bit float, 22050 Hz, mono");
+    for (const auto& c : list) {
+        std::string ex = toWaveFormatEx(c.format);
+        ASSERT_EQ(ex.size(), kWaveFormatExSize);
+        EXPECT_EQ(fromWaveFormatEx(ex.data(), ex.size()), c.format);
+    }
+    std::string broken = toWaveFormatEx(list[1].format);
+    broken[12] = 9; // block alignment that does not fit
+    EXPECT_FALSE(fromWaveFormatEx(broken.data(), broken.size()));
+    EXPECT_FALSE(fromWaveFormatEx(broken.data(), 10));
+}
+
+TEST(SampleConvert, G711MatchesKnownCodes) {
+    // Codes of the G.711 tables for silence, small and full-scale values.
+    EXPECT_EQ(linearToAlaw(0), 0xD5);
+    EXPECT_EQ(linearToAlaw(-1), 0x55);
+    EXPECT_EQ(linearToAlaw(32767), 0xAA);
+    EXPECT_EQ(linearToAlaw(-32768), 0x2A);
+    EXPECT_EQ(linearToMulaw(0), 0xFF);
+    EXPECT_EQ(linearToMulaw(32767), 0x80);
+    EXPECT_EQ(linearToMulaw(-32768), 0x00);
+    EXPECT_EQ(linearToMulaw(-1), 0x7F);
+}
