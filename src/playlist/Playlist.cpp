@@ -22,6 +22,21 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
+void Playlist::Row::setNames(std::string_view artistText, std::string_view titleText) {
+    const std::string_view a = cutUtf8(artistText, PlaylistEntry::kArtistMaxBytes);
+    const std::string_view t = cutUtf8(titleText, PlaylistEntry::kTitleMaxBytes);
+    names.clear();
+    names.reserve(a.size() + t.size());
+    names.append(a).append(t);
+    artistBytes = std::uint8_t(a.size());
+}
+
+void Playlist::Row::setExt(std::string_view text) {
+    const std::string_view e = cutUtf8(text, PlaylistEntry::kExtMaxBytes);
+    std::copy(e.begin(), e.end(), ext);
+    extBytes = std::uint8_t(e.size());
+}
+
 void Playlist::changed() {
     if (updateDepth_ > 0) {
         pendingChange_ = true;
@@ -39,9 +54,8 @@ void Playlist::AddEntry(std::string_view path, std::string_view title, std::uint
                         std::string_view ext, std::string_view artist) {
     Row row;
     row.path = std::string(path);
-    row.title = std::string(cutUtf8(title, PlaylistEntry::kTitleMaxBytes));
-    row.artist = std::string(cutUtf8(artist, PlaylistEntry::kArtistMaxBytes));
-    row.ext = std::string(cutUtf8(ext, PlaylistEntry::kExtMaxBytes));
+    row.setNames(artist, title);
+    row.setExt(ext);
     row.havetag = havetag ? 1 : 0;
     rows_.push_back(std::move(row));
     changed();
@@ -68,15 +82,15 @@ std::string_view Playlist::GetEntryFile(int index) const {
 }
 
 std::string_view Playlist::GetEntryTitle(int index) const {
-    return valid(index) ? std::string_view(rows_[index].title) : std::string_view();
+    return valid(index) ? rows_[index].title() : std::string_view();
 }
 
 std::string_view Playlist::GetEntryArtist(int index) const {
-    return valid(index) ? std::string_view(rows_[index].artist) : std::string_view();
+    return valid(index) ? rows_[index].artist() : std::string_view();
 }
 
 std::string_view Playlist::GetEntryExt(int index) const {
-    return valid(index) ? std::string_view(rows_[index].ext) : std::string_view();
+    return valid(index) ? rows_[index].extension() : std::string_view();
 }
 
 std::uint8_t Playlist::GetEntryHavetag(int index) const {
@@ -86,21 +100,20 @@ std::uint8_t Playlist::GetEntryHavetag(int index) const {
 PlaylistEntry Playlist::entry(int index) const {
     if (!valid(index)) return {};
     const Row& r = rows_[index];
-    return PlaylistEntry::make(r.path, r.title, r.havetag, r.ext, r.artist);
+    return PlaylistEntry::make(r.path, r.title(), r.havetag, r.extension(), r.artist());
 }
 
 void Playlist::storeEntryInfo(int index, std::string_view artist, std::string_view title) {
     if (!valid(index)) return;
     Row& r = rows_[index];
-    r.artist = std::string(cutUtf8(artist, PlaylistEntry::kArtistMaxBytes));
-    r.title = std::string(cutUtf8(title, PlaylistEntry::kTitleMaxBytes));
+    r.setNames(artist, title);
     r.havetag = 1;
 }
 
 bool Playlist::ResolveEntryInfo(int index, TagSource& tags) {
     if (!valid(index) || rows_[index].havetag) return false;
     const Row& r = rows_[index];
-    const auto info = resolveEntryInfo(r.path, r.ext, tags);
+    const auto info = resolveEntryInfo(r.path, r.extension(), tags);
     if (!info) return false;
     storeEntryInfo(index, info->artist, info->title);
     return true;

@@ -106,13 +106,22 @@ public:
     int FadingTime = 0;
 
 private:
+    // 72 bytes a row plus the path's own allocation: artist and title share
+    // one string, the extension is held inline.
     struct Row {
         std::string path;
-        std::string title;
-        std::string artist;
-        std::string ext;
+        std::string names; // artist, then title
+        std::uint8_t artistBytes = 0;
+        std::uint8_t extBytes = 0;
+        char ext[PlaylistEntry::kExtMaxBytes] = {};
         std::uint8_t havetag = 0;
         bool selected = false;
+
+        std::string_view artist() const { return std::string_view(names).substr(0, artistBytes); }
+        std::string_view title() const { return std::string_view(names).substr(artistBytes); }
+        std::string_view extension() const { return std::string_view(ext, extBytes); }
+        void setNames(std::string_view artistText, std::string_view titleText);
+        void setExt(std::string_view text);
     };
     void changed();
 

@@ -164,6 +164,7 @@ void parsePls(std::string_view text, Playlist& out, std::string_view baseDir) {
     });
 
     UpdateGuard guard(out);
+    out.reserve(std::size_t(out.count()) + items.size());
     const auto textOf = [](const std::optional<std::string>& v) {
         // A value that is not valid UTF-8 reads as empty.
         return v && isValidUtf8(*v) ? *v : std::string();
@@ -180,6 +181,10 @@ void parsePls(std::string_view text, Playlist& out, std::string_view baseDir) {
 
 void parseM3u(std::string_view text, Playlist& out, std::string_view baseDir) {
     UpdateGuard guard(out);
+    // At most one entry a line; "#EXTINF" lists hold half as many.
+    const auto lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    const bool extended = text.substr(0, 32).find("#EXT") != std::string_view::npos;
+    out.reserve(std::size_t(out.count()) + (extended ? lines / 2 : lines) + 1);
     forEachLine(withoutBom(text), [&](std::string_view raw) {
         const std::string_view line = trimBlanks(raw);
         // "#EXTM3U", "#EXTINF" (its text is not used) and comments are no paths.
