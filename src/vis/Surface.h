@@ -5,7 +5,8 @@
 // height(), bytesPerLine().
 //
 // The pixels are allocated when the surface is made or resized, never while
-// drawing. Every write is clipped to the surface.
+// drawing, and data() stays valid until the next resize (an image wrapping
+// it must be made again then). Every write is clipped to the surface.
 
 #include "common/Colour.h"
 
