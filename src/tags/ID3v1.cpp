@@ -104,6 +104,7 @@ bool TID3v1::Save(const std::filesystem::path& path) const {
     std::string last;
     if (!readLastBlock(file, last)) return false;
     const std::uint64_t keep = isTag(last) ? file.size() - kBlock : file.size();
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     return writer.open() && tagio::copyRange(file, 0, keep, writer) && writer.write(block()) &&
            writer.commit();
@@ -114,6 +115,7 @@ bool TID3v1::Strip(const std::filesystem::path& path) const {
     std::string last;
     if (!readLastBlock(file, last)) return false;
     if (!isTag(last)) return true;
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     return writer.open() && tagio::copyRange(file, 0, file.size() - kBlock, writer) &&
            writer.commit();

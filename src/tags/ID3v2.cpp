@@ -13,6 +13,10 @@ namespace {
 
 using tagio::u8;
 
+// Tags are read into memory whole; a larger one (the format allows 256 MiB)
+// is not interpreted.
+constexpr std::int64_t kMaxTagBytes = std::int64_t(64) << 20;
+
 struct SlotIds {
     const char* v3;
     const char* v2;
@@ -387,7 +391,8 @@ bool TID3v2::Load(const std::filesystem::path& path) {
     if (header.substr(0, 3) != "ID3") return true;
     const std::int64_t size = id3v2TagSize(header, file.size());
     std::string tag;
-    if (size <= 10 || !file.readExact(0, std::size_t(size), tag)) tag = header;
+    if (size <= 10 || size > kMaxTagBytes || !file.readExact(0, std::size_t(size), tag))
+        tag = header;
     fromTag(parseId3v2(tag, file.size()));
     return true;
 }
@@ -544,6 +549,8 @@ bool TID3v2::Save(const std::filesystem::path& path) const {
     if (tagged) {
         oldSize = id3v2TagSize(header, file.size());
         std::string tag;
+        // A tag we cannot read whole is not replaced: its frames would be lost.
+        if (oldSize > kMaxTagBytes) return false;
         if (oldSize > 10 && !file.readExact(0, std::size_t(oldSize), tag)) return false;
         current = parseId3v2(oldSize > 10 ? std::string_view(tag) : std::string_view(header),
                              file.size());
@@ -560,6 +567,7 @@ bool TID3v2::Save(const std::filesystem::path& path) const {
     const std::string tag = padding > 0 ? buildTag(current, padding) : bare;
     if (tag.size() - 10 >= (1u << 28)) return false; // beyond what the size field holds
 
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     return writer.open() && writer.write(tag) &&
            tagio::copyRange(file, std::uint64_t(tagged ? oldSize : 0), UINT64_MAX, writer) &&
@@ -572,6 +580,7 @@ bool TID3v2::Strip(const std::filesystem::path& path) const {
     if (!file.isOpen() || !file.readExact(0, 10, header) || header.substr(0, 3) != "ID3")
         return false;
     const std::int64_t size = id3v2TagSize(header, file.size());
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     return writer.open() && tagio::copyRange(file, std::uint64_t(size), UINT64_MAX, writer) &&
            writer.commit();

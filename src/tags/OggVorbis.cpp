@@ -342,6 +342,7 @@ bool TOggVorbis::Save(const std::filesystem::path& path) const {
 
     tagio::ReadFile file(path);
     if (!file.isOpen() || file.size() != info.fileSize) return false;
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     if (!writer.open() || !tagio::copyRange(file, 0, info.secondPagePos, writer)) return false;
     for (const std::string& page : pages)

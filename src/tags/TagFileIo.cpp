@@ -52,6 +52,10 @@ bool ReadFile::readExact(std::uint64_t offset, std::size_t count, std::string& o
     return readAt(offset, count, out) && out.size() == count;
 }
 
+bool mayWrite(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 bool copyRange(const ReadFile& source, std::uint64_t offset, std::uint64_t length,
                AtomicFileWriter& writer) {
     constexpr std::size_t kChunk = 1 << 20;

@@ -36,6 +36,10 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// Whether we may change the file: a save replaces it by a rename, which the
+// file's own write permission would not stop, so a read-only file is refused here.
+bool mayWrite(const std::filesystem::path& path);
+
 // Copies [offset, offset + length) of the source into the writer in chunks;
 // length UINT64_MAX means up to the end of the file.
 bool copyRange(const ReadFile& source, std::uint64_t offset, std::uint64_t length,

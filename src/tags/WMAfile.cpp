@@ -316,6 +316,7 @@ bool SaveWmaTags(const std::filesystem::path& path, const TTagsData& data) {
     const std::uint64_t rest = file.size() - header.size();
     const std::string newHeader = asfHeader.build(rest);
     if (newHeader.empty()) return false;
+    if (!tagio::mayWrite(path)) return false;
     AtomicFileWriter writer(path);
     return writer.open() && writer.write(newHeader) &&
            tagio::copyRange(file, header.size(), UINT64_MAX, writer) && writer.commit();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -163,6 +164,14 @@ TEST(ID3v1, FailedSaveLeavesFileAlone) {
     EXPECT_FALSE(t.Save(f));
     EXPECT_FALSE(t.Strip(f));
     EXPECT_EQ(readBytes(f), audio() + block("Old", 0, 0));
+
+    // A read-only file is not replaced behind its permissions (root may write anyway).
+    std::filesystem::remove(dir / "f.mp3~");
+    ::chmod(f.c_str(), 0444);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(t.Save(f));
+        EXPECT_EQ(readBytes(f), audio() + block("Old", 0, 0));
+    }
 }
 
 TEST(ID3v1, IndependentReaderSeesOurTag) {
