@@ -172,7 +172,7 @@ TEST(Chain, DamagedFilesNeverCrashOrHang) {
     std::string lying = pcm;
     lying[40] = '\xFF', lying[41] = '\xFF', lying[42] = '\xFF', lying[43] = '\x7F';
     add("lying.wav", lying);
-    add("header.mid", std::string("MThd\0\0\0\6\0\1\0\2\1\xE0MTrk\0\0\0\xFF\x00\x90", 26));
+    add("header.mid", std::string("MThd\0\0\0\6\0\1\0\2\1\xE0MTrk\0\0\0\xFF\x00\x90", 24));
     add("fake.xm", "Extended Module: " + std::string(300, '\x01'));
     add("fake.mpc", "MPCK" + std::string(100, '\x7F'));
     for (const std::string ext : {"mp3", "ogg", "flac", "wma", "m4a"}) {
