@@ -43,8 +43,10 @@ void Canvas::lineTo(int x, int y) {
     }
 
     // Walk the longer axis ("major") one pixel a step; the other ("minor")
-    // follows the ideal line, rounded half up: minor(t) = m0 + floor((2*t*dm
-    // + len) / (2*len)) at step t = 0 .. len-1 (the end point t = len is left out).
+    // follows the ideal line, rounded to nearest with halves going to the
+    // smaller coordinate (the upper or left pixel, as the graphics device's
+    // diamond rule does): minor(t) = m0 + floor((2*t*dm + len - 1) / (2*len))
+    // at step t = 0 .. len-1 (the end point t = len is left out).
     std::int64_t dx = x1 - x0, dy = y1 - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const std::int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
@@ -66,7 +68,7 @@ void Canvas::lineTo(int x, int y) {
     if (tFirst > tLast) return;
 
     const std::int64_t den = 2 * len;
-    std::int64_t num = 2 * tFirst * dMinor + len;
+    std::int64_t num = 2 * tFirst * dMinor + len - 1;
     std::int64_t minor = minor0 + floorDiv(num, den);
     std::int64_t rest = num - floorDiv(num, den) * den; // in [0, den)
     std::int64_t major = major0 + majorStep * tFirst;

@@ -6,9 +6,9 @@
 //  - lineTo draws from the current position to a point, leaves the end point
 //    out and moves the current position there. A line of length 0 draws
 //    nothing. The pixels of a line are those nearest to the ideal line along
-//    its longer axis (a point exactly between two pixels goes to the one with
-//    the larger coordinate), so a line covers the same pixels whichever end
-//    it starts from, apart from the end left out.
+//    its longer axis (where it passes exactly between two pixels, the upper
+//    or left one), so a line covers the same pixels whichever end it starts
+//    from, apart from the end left out.
 //  - rectangle outlines the area x in [x1, x2), y in [y1, y2) with the pen
 //    colour and fills the inside with the fill colour: the right and bottom
 //    edges (x2, y2) are left out. Corners may come in any order.

@@ -42,7 +42,7 @@ TEST(CanvasLine, OfLengthZeroDrawsNothing) {
 }
 
 // Sloped lines: one pixel per step of the longer axis, the one nearest the
-// ideal line (a point exactly half-way goes to the larger coordinate).
+// ideal line (where it passes half-way between two, the upper or left one).
 struct LineCase {
     int x0, y0, x1, y1;
     std::initializer_list<const char*> want;
@@ -51,12 +51,14 @@ struct LineCase {
 class CanvasSlopedLine : public ::testing::TestWithParam<int> {};
 
 const LineCase kLines[] = {
-    {0, 0, 4, 2, {"#....", ".##..", "...#.", "....."}},
-    {4, 2, 0, 0, {".....", ".##..", "...##", "....."}},
+    {0, 0, 4, 2, {"##...", "..##.", ".....", "....."}}, // halves go up
+    {4, 2, 0, 0, {".#...", "..##.", "....#", "....."}},
     {0, 0, 4, 4, {"#....", ".#...", "..#..", "...#.", "....."}},
     {0, 0, 1, 3, {"#....", "#....", ".#...", "....."}},
     {3, 0, 0, 3, {"...#.", "..#..", ".#...", "....."}},
-    {0, 3, 4, 0, {".....", "...#.", ".##..", "#....", "....."}},
+    {0, 3, 4, 0, {".....", "..##.", ".#...", "#....", "....."}},
+    {0, 0, 1, 2, {"#....", "#....", ".....", "....."}}, // halves go left
+    {1, 2, 0, 0, {".....", "#....", ".#...", "....."}},
 };
 
 TEST_P(CanvasSlopedLine, DrawsTheNearestPixels) {
