@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         circle.Style = style;
         circle.Draw(target, wave, 52, 35);
         save(target, "circle" + std::to_string(style));
+        circle.Draw(target, {}, 52, 35); // silence: a circle of BaseRadius
+        save(target, "circle_silent" + std::to_string(style));
 
         TOcilloScope scope(101, 70);
         scope.Amplitude = 100;
