@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     pl::Playlist list;
     pl::WritePlaylistFile(treeList(), fileFor(".m3u"));
     pl::ReadPlaylistFile(list, fileFor(".m3u"));
+    velmora::platform::trimMemory();
     const double after = double(velmora::platform::residentSetSize()) / 1e6;
     std::printf("resident with %d entries loaded: %.1f MB (%.1f MB for the list)\n", list.count(),
                 after, after - before);

@@ -4,6 +4,8 @@
 // --resolve, artist and title are worked out from the files' tags and names
 // first, as the playlist does when a row is drawn.
 
+#include "audio/Engine.h"
+#include "playlist/EngineHooks.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ReaderTagSource.h"
 #include "tool/Commands.h"
@@ -43,7 +45,10 @@ int playlistCommand(const Args& args) {
         return 1;
     }
     if (resolve) {
-        pl::ReaderTagSource tags;
+        // Module names come from the engine, decoding only (no sound device).
+        audio::Engine engine;
+        engine.init(0, 44100);
+        pl::ReaderTagSource tags(pl::engineModuleLoader(engine));
         for (int i = 0; i < list.count(); ++i)
             list.ResolveEntryInfo(i, tags);
     }

@@ -1,5 +1,6 @@
 #include "playlist/ui/TPlaylist.h"
 
+#include "playlist/EngineHooks.h"
 #include "playlist/FolderScan.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ReaderTagSource.h"
@@ -360,6 +361,11 @@ void TPlaylist::rowsChanged() {
 void TPlaylist::setFormat(int format) {
     list_.Format = format;
     lbPlaylist->viewport()->update();
+}
+
+void TPlaylist::setEngine(audio::Engine& engine) {
+    setModuleLoader(pl::engineModuleLoader(engine));
+    setCpuSource([&engine] { return pl::engineCpuPercent(engine); });
 }
 
 void TPlaylist::setModuleLoader(pl::ReaderTagSource::ModuleLoader loader) {

@@ -35,6 +35,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class PlaylistListBox;
+namespace audio {
+class Engine;
+}
 
 class TPlaylist : public velmora::ui::ToolWindow {
     Q_OBJECT
@@ -56,6 +59,9 @@ public:
     // The window works out artist and title with its own four tag readers;
     // tracker-module names come from the loader the engine's owner gives.
     void setModuleLoader(velmora::playlist::ReaderTagSource::ModuleLoader loader);
+    // The engine the module names and the CPU meter come from (not owned; an
+    // initialised engine that outlives the window).
+    void setEngine(audio::Engine& engine);
     // Replaces the readers (tests count what is read).
     void setTagSource(std::unique_ptr<velmora::playlist::TagSource> tags);
     // The audio library's CPU load in percent, read every 200 ms for the meter.
