@@ -10,6 +10,7 @@
 
 #include "common/Colour.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    int bytesPerLine() const { return width_ * 4; }
+    std::ptrdiff_t bytesPerLine() const { return std::ptrdiff_t(width_) * 4; }
     std::uint32_t* data() { return pixels_.data(); }
     const std::uint32_t* data() const { return pixels_.data(); }
     std::uint32_t* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
