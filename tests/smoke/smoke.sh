@@ -110,6 +110,12 @@ grep -qx 'Visible=1' <(awk '/^\[Playlist\]/{p=1; next} /^\[/{p=0} p' "$config") 
   || fail "the playlist's visibility was not saved"
 ok "config.ini has the 74 keys in order"
 
+# The close query saved the playlist too: whole 339-byte records.
+vpl="$work/program/Playlist.vpl"
+[ -f "$vpl" ] || fail "no Playlist.vpl after exit"
+[ $(( $(stat -c %s "$vpl") % 339 )) -eq 0 ] || fail "Playlist.vpl is not whole 339-byte records"
+ok "Playlist.vpl written at exit"
+
 # A lock that cannot be made: "Error memory allocation." and the program ends.
 rm -f "$XDG_RUNTIME_DIR/Velmora"
 mkdir "$XDG_RUNTIME_DIR/Velmora"
