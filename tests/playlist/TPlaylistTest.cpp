@@ -3,6 +3,7 @@
 
 #include "playlist/ui/TPlaylist.h"
 #include "TestDir.h"
+#include "audio/Engine.h"
 #include "common/ConfigTable.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ui/PlaylistListBox.h"
@@ -189,6 +190,26 @@ TEST_F(PlaylistWindow, CounterAndCpuMeter) {
     EXPECT_EQ(w->lblCounter->text(), "00012 of 00345");
     EXPECT_EQ(w->CpuMeter->value(), 300);
     EXPECT_EQ(w->CpuMeter->maximum(), 1000);
+}
+
+TEST_F(PlaylistWindow, TheEngineGivesTheCpuLoadAndModuleNames) {
+    audio::Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    auto w = std::make_unique<TPlaylist>(dir.path(), configOf(""), std::vector<std::string>{});
+    w->setEngine(engine);
+    w->CpuMeter->setValue(555);
+    w->updateCounterAndCpu();
+    EXPECT_NE(w->CpuMeter->value(), 555); // set from the engine's figure
+    EXPECT_LE(w->CpuMeter->value(), 1000);
+    // A file that is no module: the loader says so and the name rules apply.
+    w->playlist().AddFile(dir.write("Some - Body.xm", "no module"));
+    QImage image(100, 13, QImage::Format_RGB32);
+    QPainter painter(&image);
+    w->lbPlaylistDrawItem(painter, 0, QRect(0, 0, 100, 13), 0);
+    painter.end();
+    EXPECT_EQ(w->playlist().GetEntryArtist(0), "Some ");
+    w.reset();
+    engine.free();
 }
 
 TEST_F(PlaylistWindow, MenusAndWhereTheyOpen) {

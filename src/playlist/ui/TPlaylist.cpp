@@ -331,7 +331,10 @@ void TPlaylist::buildBadFileBox() {
 void TPlaylist::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
     const int bodyHeight = body()->height();
-    lbPlaylist->setGeometry(0, 0, body()->width(), std::max(0, bodyHeight - kBottomBarHeight));
+    // The list shows whole rows only.
+    const int listHeight = std::max(0, bodyHeight - kBottomBarHeight) /
+                           PlaylistListBox::kRowHeight * PlaylistListBox::kRowHeight;
+    lbPlaylist->setGeometry(0, 0, body()->width(), listHeight);
     bottomBar_->setGeometry(0, bodyHeight - kBottomBarHeight, body()->width(), kBottomBarHeight);
     const int counterWidth = 104;
     const int counterLeft = bottomBar_->width() - counterWidth - 18;
