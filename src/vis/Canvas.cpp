@@ -99,8 +99,12 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
     if (left == right || top == bottom) return;
     Surface& s = *surface_;
     // The inside exists only when the outline leaves a gap between its sides.
-    if (right - left > 2 && bottom - top > 2)
-        s.fillRect(left + 1, top + 1, right - 1, bottom - 1, fill);
+    const bool inside = right - left > 2 && bottom - top > 2;
+    if (!inside || pen == fill) { // one colour over the whole area
+        s.fillRect(left, top, right, bottom, inside ? fill : pen);
+        return;
+    }
+    s.fillRect(left + 1, top + 1, right - 1, bottom - 1, fill);
     s.fillRect(left, top, right, top + 1, pen);
     s.fillRect(left, bottom - 1, right, bottom, pen);
     s.fillRect(left, top, left + 1, bottom, pen);

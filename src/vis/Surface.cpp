@@ -24,6 +24,12 @@ void Surface::fillRect(int x1, int y1, int x2, int y2, ColourValue colour) {
     const int bottom = std::min(y2, height_);
     if (left >= right || top >= bottom) return;
     const std::uint32_t argb = toArgb(colour);
+    if (right - left == 1) { // a single column: step from row to row
+        std::uint32_t* p = row(top) + left;
+        for (int y = top; y < bottom; ++y, p += width_)
+            *p = argb;
+        return;
+    }
     for (int y = top; y < bottom; ++y)
         std::fill(row(y) + left, row(y) + right, argb);
 }
