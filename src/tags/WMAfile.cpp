@@ -76,13 +76,13 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
         std::string head;
         if (!file.readExact(pos, 24, head)) return false;
         const std::uint64_t size = le64(head, 16);
-        if (size < 24) return false;
+        // An object reaching past the end of the file is a short read.
+        if (size < 24 || size > file.size() - pos) return false;
         const std::string_view g = std::string_view(head).substr(0, 16);
         const bool wanted = g == asf::kFileProperties || g == asf::kStreamProperties ||
                             g == asf::kContentDescription || g == asf::kExtendedContentDescription;
         if (wanted) {
-            if (size > file.size() - pos || !file.readExact(pos, std::size_t(size), o))
-                return false;
+            if (!file.readExact(pos, std::size_t(size), o)) return false;
             if (g == asf::kFileProperties) {
                 if (o.size() < 104) return false;
                 maxBitrate = le32(o, 100);
