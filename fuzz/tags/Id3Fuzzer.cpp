@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What a save wrote must read back.
         TID3v2 again;
         if (!again.Load(path) || !again.Exists || again.Version != 3) std::abort();
-        if (again.Title != before) std::abort();
+        // (A text written as UTF-16 ends at a zero character, as it reads.)
+        const std::string a = again.Title.substr(0, again.Title.find('\0'));
+        if (a != before.substr(0, before.find('\0'))) std::abort();
     }
     std::filesystem::remove(path);
     return 0;
