@@ -323,6 +323,38 @@ TEST_F(PlaylistWindow, DraggingARowReordersAndDoubleClickPlays) {
     EXPECT_EQ(w->lbPlaylist->topRow(), 1);
 }
 
+TEST_F(PlaylistWindow, EndOfTrackTimerAsksForTheNextRow) {
+    struct Player : pl::PlaybackPort {
+        pl::TrackState state{false, 0, 0, false};
+        std::vector<float> volumes;
+        int directPlays = 0;
+        long long GetPositionMs() override { return 9600; }
+        long long GetLengthMs() override { return 10000; }
+        pl::TrackState trackState() override { return state; }
+        bool repeatMode() override { return false; }
+        void setChannelVolume(float v) override { volumes.push_back(v); }
+        void restartChannel() override {}
+        void playItem(int) override { ++directPlays; }
+    } player;
+    auto w = make();
+    for (int i = 0; i < 3; ++i)
+        w->playlist().AddFile("/m/x.mp3");
+    w->playlist().CurrentSong = 2;
+    w->playlist().FadingTime = 1000;
+    w->setPlaybackPort(&player);
+    std::vector<int> requested;
+    QObject::connect(w.get(), &TPlaylist::playItemRequested,
+                     [&](int i) { requested.push_back(i); });
+    w->playListTimerTimer();
+    EXPECT_EQ(player.volumes, (std::vector<float>{0.4f}));
+    EXPECT_EQ(requested, (std::vector<int>{0}));
+    EXPECT_EQ(player.directPlays, 0); // plays go through the signal
+    EXPECT_EQ(w->playlist().CurrentSong, 0);
+    EXPECT_EQ(w->GetPositionMs(), 9600);
+    w->setPlaybackPort(nullptr);
+    EXPECT_EQ(w->GetLengthMs(), 0);
+}
+
 TEST_F(PlaylistWindow, DroppingMusicThenAPlaylistLeavesThePlaylistsEntries) {
     auto w = make();
     pl::Playlist other;

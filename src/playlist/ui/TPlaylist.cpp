@@ -456,12 +456,25 @@ void TPlaylist::setEndOfTrackTimerActive(bool on) {
 
 void TPlaylist::playListTimerTimer() {
     if (!port_) return;
-    pl::endOfTrackTick(list_, *port_, RandomPlay->isChecked(), ReversedPlay->isChecked(), rng_);
+    // The channel is the main window's; what to play is asked for through
+    // playItemRequested like every other play request of the playlist.
+    struct Forward : pl::PlaybackPort {
+        TPlaylist& window;
+        pl::PlaybackPort& player;
+        Forward(TPlaylist& w, pl::PlaybackPort& p) : window(w), player(p) {}
+        long long GetPositionMs() override { return window.GetPositionMs(); }
+        long long GetLengthMs() override { return window.GetLengthMs(); }
+        pl::TrackState trackState() override { return player.trackState(); }
+        bool repeatMode() override { return player.repeatMode(); }
+        void setChannelVolume(float v) override { player.setChannelVolume(v); }
+        void restartChannel() override { player.restartChannel(); }
+        void playItem(int index) override { window.playItem(index); }
+    } forward(*this, *port_);
+    pl::endOfTrackTick(list_, forward, RandomPlay->isChecked(), ReversedPlay->isChecked(), rng_);
 }
 
 void TPlaylist::playItem(int index) {
-    if (index < 0 || index >= list_.count()) return;
-    if (port_) port_->playItem(index);
+    if (index < 0 || index >= list_.count()) return; // never a row past the end
     emit playItemRequested(index);
 }
 

@@ -8,7 +8,9 @@
 //
 // The main window plays rows: it connects playItemRequested (double-click,
 // Enter, and every advance of the end-of-track timer) to its playItem, and
-// hands the playlist a PlaybackPort for the timer's view of the channel.
+// hands the playlist a PlaybackPort for the timer's view of the channel (its
+// position, length and state, the fade and the repeat restart; the port's
+// own playItem is not called by the window: plays go through the signal).
 
 #include "playlist/EntryInfo.h"
 #include "playlist/FolderScan.h"
@@ -85,6 +87,8 @@ public:
     void CopyFile();
     void GotoFolder();
     void ShuffleList();
+    // Asks the main window to play the row (playItemRequested); nothing for
+    // an index outside the list.
     void playItem(int index);
     // What the "Open Playlist" and "Save Playlist" dialogs do once confirmed;
     // filterIndex counts from 1 (".vpl", ".pls", ".m3u").
