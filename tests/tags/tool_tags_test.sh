@@ -43,6 +43,16 @@ check "$dir/out.json" 'd["ogg"]["Title"] == "Ogg" and d["ogg"]["Track"] == 0 and
 "$tool" tags "$dir/s.wav" >"$dir/out.json"
 check "$dir/out.json" 'd["wav"]["Valid"] and d["wav"]["FormatName"] == "Windows PCM" and d["wav"]["Duration"] == 1.0'
 
+if command -v ffmpeg >/dev/null; then
+  ffmpeg -v error -i "$dir/s.wav" -c:a wmav2 -b:a 64k -metadata title=Old -metadata artist=Art \
+    "$dir/a.wma"
+  "$tool" tags "$dir/a.wma" --set wma.Title=Новое --set wma.TrackNumber=4 >"$dir/out.json"
+  check "$dir/out.json" 'd["wmaTags"]["Title"] == "Новое" and d["wmaTags"]["Author"] == "Art"'
+  check "$dir/out.json" 'd["wmaTags"]["TrackNumber"] == "4" and d["wma"]["Valid"]'
+  "$tool" tags "$dir/a.wma" --strip wma >"$dir/out.json"
+  check "$dir/out.json" 'd["wmaTags"]["Title"] == "" and d["wmaTags"]["Author"] == "" and d["wma"]["Valid"]'
+fi
+
 # Failures: a missing file, a kind the file does not hold, an unknown field.
 for args in "$dir/none.mp3 --set id3v2.Title=X" "$dir/a.mp3 --set ogg.Title=X" \
             "$dir/a.mp3 --set id3v2.Nope=X" "$dir/a.mp3 --strip id3v2" "$dir/none.mp3 --strip id3v1"; do
