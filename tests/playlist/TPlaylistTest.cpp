@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace velmora;
@@ -417,6 +418,22 @@ TEST_F(PlaylistWindow, BadFileScanShowsItsProgressAndCanBeStopped) {
     w->RemoveBadFiles();
     ASSERT_EQ(list.count(), 5);
     EXPECT_EQ(list.rowText(4), dir / "gone3.mp3");
+}
+
+TEST_F(PlaylistWindow, AFolderScanKeepsTheWindowResponsiveAndStops) {
+    auto w = make();
+    for (int i = 0; i < 2000; ++i)
+        dir.write("big/" + std::to_string(i).append(".mp3"));
+    // The click waits in the event queue until the scan lets events run.
+    QTimer::singleShot(0, w->btnStop, &QPushButton::click);
+    w->addFolder(QString::fromStdString(dir / "big"));
+    EXPECT_GT(w->playlist().count(), 0);
+    EXPECT_LT(w->playlist().count(), 2000);
+    EXPECT_FALSE(w->pnlBadFiles->isVisible());
+    // Without a stop the whole folder comes in.
+    w->playlist().RemoveAll();
+    w->addFolder(QString::fromStdString(dir / "big"));
+    EXPECT_EQ(w->playlist().count(), 2000);
 }
 
 TEST_F(PlaylistWindow, PlaylistDialogsToolsAndMessages) {
