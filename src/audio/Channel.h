@@ -58,12 +58,13 @@ struct Channel {
         std::uint64_t ringFrame;   // ring index after a produced block
         std::uint64_t sourceFrame; // source position after that block
     };
-    std::uint64_t produced = 0; // ring frames produced (written + staged)
-    bool sourceEnded = false;   // the source gave its last frame
-    Mark base{0, 0};            // position at the last flush
-    std::deque<Mark> marks;     // ascending
-    std::vector<float> scratch; // decode block
-    std::vector<float> stereo;  // decode block as stereo
+    std::uint64_t produced = 0;    // ring frames produced (written + staged)
+    bool sourceEnded = false;      // the source gave its last frame
+    Mark base{0, 0};               // position at the last flush
+    std::deque<Mark> marks;        // ascending
+    std::vector<float> scratch;    // decode block
+    std::vector<float> stereo;     // decode block as stereo
+    std::vector<float> readBuffer; // a decoding channel's block for channelGetData
 
     ~Channel();
 

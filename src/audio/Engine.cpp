@@ -4,6 +4,7 @@
 #include "audio/Engine.h"
 
 #include "audio/Channel.h"
+#include "audio/analysis/Spectrum.h"
 #include "audio/output/Mixer.h"
 #include "audio/output/SdlOutput.h"
 

@@ -16,6 +16,7 @@
 //                    default fonts and text settings; held only for look-ups
 //   3. Channel::mutex of a tempo stream, then that of its source channel
 //   4. cpuMutex_     the CPU meter's last sample
+//   5. spectrumMutex_ the FFT plan (taken under a channel mutex)
 // Nothing is taken while holding a lock of a later number except as listed.
 //
 // No global state: several engines may live in one process; each has its own
@@ -48,6 +49,7 @@ class Mixer;
 class SdlOutput;
 class SdlAudioSubsystem;
 class Source;
+class Spectrum;
 
 class Engine {
 public:
@@ -258,6 +260,10 @@ private:
     bool quit_ = false;  // under wakeMutex_
     bool woken_ = false; // under wakeMutex_
     std::atomic<std::uint64_t> updateCpuNs_{0};
+
+    // The FFT plan, made on first use (level 5: taken under a channel mutex).
+    std::mutex spectrumMutex_;
+    std::unique_ptr<Spectrum> spectrum_;
 
     std::mutex cpuMutex_;
     std::uint64_t cpuLastNs_ = 0;

@@ -47,7 +47,10 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
     const bool isFloat = (channel->flags & SAMPLE_FLOAT) != 0;
     const bool fft = length == DATA_FFT1024;
     std::size_t frames = fft ? Spectrum::kSize : length / channel->bytesPerFrame();
-    std::vector<float> data(frames * f.channels, 0.0f);
+    // Decoding channels reuse the channel's block buffer (under its mutex).
+    std::vector<float> local;
+    std::vector<float>& data = channel->playback ? local : channel->readBuffer;
+    data.assign(frames * f.channels, 0.0f);
 
     if (!channel->playback) {
         frames = readDecoding(*channel, data.data(), frames);
@@ -73,8 +76,9 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
                 sum += data[i * f.channels + c];
             mono[i] = sum / float(f.channels);
         }
-        Spectrum spectrum;
-        spectrum.compute(mono.data(), static_cast<float*>(buffer));
+        std::lock_guard spectrumLock(spectrumMutex_);
+        if (!spectrum_) spectrum_ = std::make_unique<Spectrum>();
+        spectrum_->compute(mono.data(), static_cast<float*>(buffer));
         ok();
         return std::uint32_t(frames * channel->bytesPerFrame());
     }

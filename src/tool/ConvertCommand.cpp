@@ -61,15 +61,18 @@ int convertCommand(const Args& args) {
         std::fprintf(stderr, "velmora-tool convert: the audio engine did not start\n");
         return 1;
     }
+    // 16-bit output reads 16-bit samples straight from the engine; the
+    // other depths read floats and convert them once.
+    const bool direct16 = bits == 16;
     audio::ChainOptions options;
-    options.sampleFlags = audio::SAMPLE_FLOAT;
+    options.sampleFlags = direct16 ? 0 : audio::SAMPLE_FLOAT;
     const audio::ChainResult r = audio::openWithChain(engine, files[0], options);
     if (r.handle == 0) {
         std::fprintf(stderr, "velmora-tool convert: no decoder opens %s\n", files[0].c_str());
         return 1;
     }
     const audio::Handle h = engine.tempoCreate(
-        r.handle, audio::FX_FREESOURCE | audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+        r.handle, audio::FX_FREESOURCE | audio::STREAM_DECODE | options.sampleFlags);
     if (h == 0) {
         std::fprintf(stderr, "velmora-tool convert: no tempo stream (error %d)\n",
                      engine.errorGetCode());
@@ -88,13 +91,17 @@ int convertCommand(const Args& args) {
     }
     const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
     std::vector<float> block(16384 * info.chans);
+    const std::size_t sampleBytes = direct16 ? 2 : sizeof(float);
     while (writer.framesWritten() < limit) {
         const std::uint32_t got =
-            engine.channelGetData(h, block.data(), std::uint32_t(block.size() * sizeof(float)));
+            engine.channelGetData(h, block.data(), std::uint32_t(block.size() * sampleBytes));
         if (got == audio::kBadData || got == 0) break;
-        std::size_t frames = got / (sizeof(float) * info.chans);
+        std::size_t frames = got / (sampleBytes * info.chans);
         frames = std::size_t(std::min<std::uint64_t>(frames, limit - writer.framesWritten()));
-        if (!writer.write(block.data(), frames)) {
+        const bool written =
+            direct16 ? writer.write16(reinterpret_cast<const std::int16_t*>(block.data()), frames)
+                     : writer.write(block.data(), frames);
+        if (!written) {
             std::fprintf(stderr, "velmora-tool convert: writing %s failed\n", files[1].c_str());
             return 1;
         }

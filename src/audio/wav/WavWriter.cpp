@@ -61,40 +61,48 @@ bool WavWriter::writeHeader(std::uint64_t dataBytes) {
 bool WavWriter::write(const float* frames, std::size_t count) {
     if (!file_ || failed_) return false;
     const std::size_t samples = count * channels_;
-    std::vector<unsigned char> out;
-    out.reserve(samples * bits_ / 8);
-    for (std::size_t i = 0; i < samples; ++i) {
-        const float v = std::clamp(frames[i], -1.0f, 1.0f);
-        switch (bits_) {
-        case 8:
-            out.push_back(std::uint8_t(std::lrintf(v * 127.0f) + 128));
-            break;
-        case 16: {
-            const auto s = std::uint16_t(std::int16_t(std::lrintf(v * 32767.0f)));
-            put16(out, s);
-            break;
+    bytes_.resize(samples * bits_ / 8);
+    unsigned char* out = bytes_.data();
+    switch (bits_) {
+    case 8:
+        for (std::size_t i = 0; i < samples; ++i)
+            out[i] = std::uint8_t(std::lrintf(std::clamp(frames[i], -1.0f, 1.0f) * 127.0f) + 128);
+        break;
+    case 16:
+        for (std::size_t i = 0; i < samples; ++i) {
+            const auto v = std::uint16_t(
+                std::int16_t(std::lrintf(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f)));
+            out[i * 2] = std::uint8_t(v);
+            out[i * 2 + 1] = std::uint8_t(v >> 8);
         }
-        case 24: {
-            const auto s = std::uint32_t(std::int32_t(std::lrint(double(v) * 8388607.0)));
-            out.push_back(std::uint8_t(s));
-            out.push_back(std::uint8_t(s >> 8));
-            out.push_back(std::uint8_t(s >> 16));
-            break;
+        break;
+    case 24:
+        for (std::size_t i = 0; i < samples; ++i) {
+            const auto v = std::uint32_t(
+                std::int32_t(std::lrint(double(std::clamp(frames[i], -1.0f, 1.0f)) * 8388607.0)));
+            out[i * 3] = std::uint8_t(v);
+            out[i * 3 + 1] = std::uint8_t(v >> 8);
+            out[i * 3 + 2] = std::uint8_t(v >> 16);
         }
-        default: {
-            std::uint32_t bitsOf = 0;
-            static_assert(sizeof(float) == 4);
-            std::memcpy(&bitsOf, &frames[i], 4);
-            put32(out, bitsOf);
-            break;
-        }
-        }
+        break;
+    default: // 32-bit float, little-endian as the machine
+        std::memcpy(out, frames, samples * 4);
+        break;
     }
-    if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
+    return put(out, bytes_.size(), count);
+}
+
+bool WavWriter::write16(const std::int16_t* samples, std::size_t count) {
+    if (!file_ || failed_ || bits_ != 16) return false;
+    return put(samples, count * channels_ * 2, count);
+}
+
+bool WavWriter::put(const void* data, std::size_t size, std::size_t frames) {
+    if (std::fwrite(data, 1, size, file_) != size) {
         failed_ = true;
         return false;
     }
-    frames_ += count;
+    frames_ += frames;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace audio {
 
@@ -20,16 +21,20 @@ public:
     bool open(const std::string& path, std::uint32_t rate, std::uint32_t channels,
               std::uint32_t bits);
     bool write(const float* frames, std::size_t count);
+    // 16-bit files only: interleaved little-endian samples written as they are.
+    bool write16(const std::int16_t* samples, std::size_t count);
     bool finish(); // writes the sizes and closes
     std::uint64_t framesWritten() const { return frames_; }
 
 private:
     bool writeHeader(std::uint64_t dataBytes);
+    bool put(const void* data, std::size_t size, std::size_t frames);
 
     std::FILE* file_ = nullptr;
     std::uint32_t rate_ = 0, channels_ = 0, bits_ = 0;
     std::uint64_t frames_ = 0;
     bool failed_ = false;
+    std::vector<unsigned char> bytes_; // conversion buffer, reused
 };
 
 } // namespace audio

@@ -1,0 +1,45 @@
+#include "audio/net/AvioReader.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <cerrno>
+
+namespace audio::net {
+
+namespace {
+constexpr int kBufferSize = 32768;
+}
+
+AvioReader::AvioReader(NetStream& stream, int waitMs) : stream_(stream), waitMs_(waitMs) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!buffer) return;
+    ctx_ = avio_alloc_context(buffer, kBufferSize, 0, this, &AvioReader::readPacket, nullptr,
+                              nullptr);
+    if (!ctx_) {
+        av_free(buffer);
+        return;
+    }
+    ctx_->seekable = 0;
+}
+
+AvioReader::~AvioReader() {
+    if (ctx_) {
+        av_freep(&ctx_->buffer);
+        avio_context_free(&ctx_);
+    }
+}
+
+int AvioReader::readPacket(void* self, unsigned char* buf, int size) {
+    auto* r = static_cast<AvioReader*>(self);
+    if (size <= 0) return 0;
+    std::size_t n = r->stream_.read(buf, std::size_t(size), r->waitMs_);
+    if (n > 0) return int(n);
+    if (r->stream_.ended()) return r->stream_.error() == NET_OK ? AVERROR_EOF : AVERROR(EIO);
+    return AVERROR(ETIMEDOUT);
+}
+
+} // namespace audio::net
