@@ -23,11 +23,12 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     };
     playlist_ = std::make_unique<TPlaylist>(form1_->appDir, config(), fileArguments(args));
     instances_.playlist = playlist_.get();
+    form1_->connectPlaylist();
     eq_ = std::make_unique<TEq>(config());
     instances_.eq = eq_.get();
     visualizer_ = std::make_unique<TVisualizer>(config());
     instances_.visualizer = visualizer_.get();
-    form2_ = std::make_unique<TForm2>(config());
+    form2_ = std::make_unique<TForm2>(config(), &form1_->visuals());
     instances_.form2 = form2_.get();
     form4_ = std::make_unique<TForm4>(form1_.get());
     instances_.form4 = form4_.get();

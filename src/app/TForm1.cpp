@@ -79,21 +79,37 @@ QToolButton* makePictureButton(ui::ButtonImage image, const QString& hint, QWidg
 
 } // namespace
 
+namespace {
+// The last-resort player's audio sink: the desktop's, unless the
+// VELMORA_FALLBACK_SINK setting names another GStreamer sink (tests use
+// "fakesink sync=true").
+std::string fallbackSink() {
+    const char* sink = std::getenv("VELMORA_FALLBACK_SINK");
+    return sink && *sink ? sink : "autoaudiosink";
+}
+} // namespace
+
 TForm1::TForm1(app::AppInstances& instances, audio::Engine& engine, std::vector<std::string> args,
                std::filesystem::path appDirOverride, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances), engine_(engine),
-      args_(std::move(args)), appDirOverride_(std::move(appDirOverride)) {
+      args_(std::move(args)), appDirOverride_(std::move(appDirOverride)),
+      lastResort_(fallbackSink()) {
     setObjectName("Form1");
     setWindowTitle("Velmora");
     resize(kDesignedWidth, kDesignedHeight);
     setMinimumSize(400, 170);
     buildControls();
+    port_ = makePlaybackPort();
     FormCreate();
+    MotionTimer.start();
 }
 
 // The destroy handler: the playing channel first, then the recording device
 // and the output.
 TForm1::~TForm1() {
+    PositionTimer.stop();
+    MotionTimer.stop();
+    lastResort_.clear();
     if (currentChannel != 0) {
         engine_.stop();
         engine_.streamFree(currentChannel);
@@ -126,10 +142,16 @@ void TForm1::buildControls() {
     titlePanel = new QWidget(controlsPanel);
     titlePanel->setObjectName("titlePanel");
     titlePanel->setGeometry(32, 3, 201, 73);
-    lblTitle = makeLabel("--- Velmora Player By:Tarbek ---", titlePanel, QRect(20, 3, 163, 13));
+    lblTitle = new app::ClickLabel(kIdleTitle, titlePanel);
+    lblTitle->setGeometry(20, 3, 163, 13);
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblTime = makeLabel("00:00:00", titlePanel, QRect(18, 18, 56, 14), true);
+    lblTitle->adjustSize(); // sized to its text
+    lblTime = new app::ClickLabel("00:00:00", titlePanel);
+    lblTime->setGeometry(18, 18, 56, 14);
     lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = lblTime->font();
+    bold.setBold(true);
+    lblTime->setFont(bold);
     lblTotal = makeLabel("of 00:00:00", titlePanel, QRect(78, 18, 73, 14), true);
     lblInfo = makeLabel("", titlePanel, QRect(6, 34, 97, 13));
     lblChannelInfo = makeLabel("", titlePanel, QRect(106, 34, 92, 13));
@@ -148,9 +170,15 @@ void TForm1::buildControls() {
                            QRect(248, 101, 89, 20));
     tbSamplerate->setSingleStep(100);
 
-    progressBar = new QProgressBar(controlsPanel);
+    // The visual: a paint box over a black label.
+    auto* visualBack = makeLabel("", controlsPanel, QRect(232, 3, 101, 70));
+    visualBack->setStyleSheet("background: black;");
+    paintBox = new app::VisualBox(vis::BuiltInVisuals::kWidth, vis::BuiltInVisuals::kHeight,
+                                  controlsPanel);
+    paintBox->move(232, 3);
+
+    progressBar = new app::SeekBar(controlsPanel);
     progressBar->setGeometry(7, 79, 324, 10);
-    progressBar->setTextVisible(false);
     progressBar->setToolTip("00:00");
 
     // The two repeat buttons, and mute and unmute, lie on top of each other.
@@ -204,6 +232,22 @@ void TForm1::buildControls() {
     connect(btnRepeatOff, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
     connect(btnMute, &QToolButton::clicked, this, &TForm1::btnMuteClick);
     connect(btnUnmute, &QToolButton::clicked, this, &TForm1::btnUnmuteClick);
+    connect(btnPlay, &QToolButton::clicked, this, &TForm1::btnPlayClick);
+    connect(btnPause, &QToolButton::clicked, this, &TForm1::pauseResume);
+    connect(btnStop, &QToolButton::clicked, this, &TForm1::stopPlayback);
+    connect(btnNext, &QToolButton::clicked, this, &TForm1::playNext);
+    connect(btnPrevious, &QToolButton::clicked, this, &TForm1::playPrevious);
+    connect(btnOpen, &QToolButton::clicked, this, &TForm1::btnOpenClick);
+    connect(progressBar, &app::SeekBar::mouseDown, this, &TForm1::progressMouseDown);
+    connect(progressBar, &app::SeekBar::mouseMoved, this, &TForm1::progressMouseMove);
+    connect(progressBar, &app::SeekBar::mouseUp, this, &TForm1::progressMouseUp);
+    connect(lblTime, &app::ClickLabel::clicked, this, &TForm1::lblTimeClick);
+    connect(lblTitle, &app::ClickLabel::clicked, this, &TForm1::lblTitleClick);
+    connect(paintBox, &app::VisualBox::clicked, this, &TForm1::paintBoxClick);
+    PositionTimer.setInterval(400);
+    MotionTimer.setInterval(33);
+    connect(&PositionTimer, &QTimer::timeout, this, &TForm1::PositionTimerTimer);
+    connect(&MotionTimer, &QTimer::timeout, this, &TForm1::MotionTimerTimer);
     connect(tbVolume, &QSlider::valueChanged, this, &TForm1::tbVolumeChange);
     connect(tbBalance, &QSlider::valueChanged, this, &TForm1::tbBalanceChange);
     connect(TbTempo, &QSlider::valueChanged, this, &TForm1::TbTempoChange);
@@ -391,43 +435,4 @@ void TForm1::btnMinimizeClick() {
 }
 void TForm1::btnExitClick() {
     close();
-}
-
-// Muted means the volume bar is disabled; the master volume follows with playback.
-void TForm1::btnMuteClick() {
-    btnUnmute->show();
-    btnMute->hide();
-    tbVolume->setEnabled(false);
-}
-
-void TForm1::btnUnmuteClick() {
-    btnMute->show();
-    btnUnmute->hide();
-    tbVolume->setEnabled(true);
-}
-
-void TForm1::tbVolumeChange() {
-    lblInfo->setText(QString("Volume: %1%").arg(tbVolume->value()));
-}
-
-void TForm1::tbBalanceChange() {
-    const int position = tbBalance->value();
-    if (position >= -10 && position <= 10 && position != 0) {
-        tbBalance->setValue(0); // snap to the centre; this handler runs again for 0
-        return;
-    }
-    lblInfo->setText(QString("Balance: %1%").arg(position));
-}
-
-void TForm1::TbTempoChange() {
-    lblInfo->setText(QString("Tempo = %1%").arg(-TbTempo->value()));
-}
-
-void TForm1::tbPitchChange() {
-    lblInfo->setText(QString("Pitch = %1%").arg(-tbPitch->value()));
-}
-
-void TForm1::tbSamplerateChange() {
-    if (currentChannel == 0) return;
-    lblInfo->setText(QString("Samplerate = %1Hz").arg(tbSamplerate->value()));
 }

@@ -4,28 +4,40 @@
 // settings at creation and writes every window's settings in its close query.
 
 #include "app/AppInstances.h"
+#include "app/MainWindowWidgets.h"
 #include "app/MemoryWatchdog.h"
+#include "app/player/TransportLogic.h"
 #include "audio/Engine.h"
+#include "audio/lastresort/LastResortPlayer.h"
 #include "common/ConfigTable.h"
+#include "vis/BuiltInVisuals.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace velmora::playlist {
+class PlaybackPort;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDesignedWidth = 402;
     static constexpr int kDesignedHeight = 166;
+    static constexpr const char* kIdleTitle = "--- Velmora Player By:Tarbek ---";
 
     // args: the command line without the program name. appDirOverride, when
     // not empty, replaces the executable's folder (tests use a folder of their own).
@@ -69,12 +81,47 @@ public:
     void btnMuteClick();
     void btnUnmuteClick();
 
-    // Sound-control change handlers (the engine side arrives with playback).
+    // Sound-control change handlers.
     void tbVolumeChange();
     void tbBalanceChange();
     void TbTempoChange();
     void tbPitchChange();
     void tbSamplerateChange();
+
+    // Playback: every path that plays an entry goes through playItem.
+    void playItem(int index);
+    void openStream(int index);
+    void applySoundSettings();
+    void playNext();
+    void playPrevious();
+    void pauseResume();
+    void stopPlayback();
+    // kind "init" for a new item, anything else for the periodic refresh.
+    void showTime(const QString& kind);
+
+    // Transport and display handlers.
+    void btnPlayClick();
+    void btnOpenClick();
+    void PositionTimerTimer();
+    void MotionTimerTimer();
+    void progressMouseDown(int x, Qt::MouseButtons held);
+    void progressMouseMove(int x, Qt::MouseButtons held);
+    void progressMouseUp(int x);
+    void lblTimeClick();
+    void lblTitleClick();
+    void paintBoxClick();
+
+    // What the playlist's end-of-track timer sees of the player.
+    velmora::playlist::PlaybackPort& playbackPort() { return *port_; }
+    // Called once the playlist window exists: its timer and its lookups.
+    void connectPlaylist();
+
+    // The built-in renderers (the options window sets their colours and style).
+    velmora::vis::BuiltInVisuals& visuals() { return visuals_; }
+    audio::LastResortPlayer& lastResort() { return lastResort_; }
+    float nativeRate = 0;
+    QTimer PositionTimer;
+    QTimer MotionTimer;
 
     // Controls (public: the other windows and the tests reach them).
     QWidget* topPanel;
@@ -87,8 +134,8 @@ public:
     QPushButton* btnEq;
     QPushButton* btnPl;
     QPushButton* btnVis;
-    QLabel* lblTitle;
-    QLabel* lblTime;
+    velmora::app::ClickLabel* lblTitle;
+    velmora::app::ClickLabel* lblTime;
     QLabel* lblTotal;
     QLabel* lblInfo;        // main information label (sound controls)
     QLabel* lblChannelInfo; // channel information label
@@ -97,7 +144,7 @@ public:
     QSlider* TbTempo;
     QSlider* tbPitch;
     QSlider* tbSamplerate;
-    QProgressBar* progressBar;
+    velmora::app::SeekBar* progressBar;
     QToolButton* btnRepeatOn;
     QToolButton* btnRepeatOff;
     QToolButton* btnPrevious;
@@ -114,6 +161,7 @@ public:
     QToolButton* btnClearRec;
     QToolButton* btnPlayRec;
     QComboBox* cbInputs;
+    velmora::app::VisualBox* paintBox; // the built-in visual
     QString recordingsFolder;
 
     // Spectrum style, title motion and time label modes.
@@ -137,10 +185,27 @@ private:
     void showRepeatState();
     void initAudio();
     void initRecording();
+    void freeCurrentChannel();
+    void setProgressRange();
+    double positionSeconds();
+    double totalSeconds();
+    bool channelPaused();
+    void setLevelTimer(bool on);
+    class Port;
+    std::unique_ptr<velmora::playlist::PlaybackPort> makePlaybackPort();
 
     velmora::app::AppInstances& instances_;
     audio::Engine& engine_;
     std::vector<std::string> args_;
     std::filesystem::path appDirOverride_;
     velmora::app::MemoryWatchdog* watchdog_ = nullptr;
+    audio::LastResortPlayer lastResort_;
+    velmora::vis::BuiltInVisuals visuals_;
+    velmora::player::ProgressScale progressScale_;
+    velmora::player::TitleMotion titleMotion_;
+    std::unique_ptr<velmora::playlist::PlaybackPort> port_;
+    // What the visual reads each frame: 2048 bytes of 16-bit stereo sample
+    // data, or 512 FFT magnitudes (made once, never per frame).
+    std::array<std::int16_t, 4098> waveform_{};
+    std::array<float, 513> fft_{};
 };

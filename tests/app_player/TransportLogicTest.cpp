@@ -72,25 +72,6 @@ TEST(TransportLogic, TimeAndTitleTexts) {
     EXPECT_EQ(t.substr(3 + 47 * 2, 3), "...");
 }
 
-TEST(TransportLogic, NextAndPreviousWrap) {
-    const struct {
-        int current, rows, next, previous;
-    } cases[] = {
-        {0, 1, -1, -1},
-        {0, 0, -1, -1},
-        {0, 3, 1, 2},
-        {2, 3, 0, 1},
-        {1, 3, 2, 0},
-        {7, 3, 0, 2}, // past the end after removals: next wraps, previous goes to
-                      // the last row
-        {-1, 3, 0, 2},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(nextIndex(c.current, c.rows), c.next) << c.current << "/" << c.rows;
-        EXPECT_EQ(previousIndex(c.current, c.rows), c.previous) << c.current << "/" << c.rows;
-    }
-}
-
 TEST(TransportLogic, TitleMotion) {
     TitleMotion scroll{0, 0};
     EXPECT_EQ(stepTitle(scroll, 20, 3, 163, 13), 18);

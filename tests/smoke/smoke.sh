@@ -41,8 +41,13 @@ expect_message_and_end() {
   pids+=($pid)
   wait_for 20 has_window "$pid" || fail "$name: no message shown"
   grep -qF "$message" "$work/$name.log" || fail "$name: not the message \"$message\""
-  for w in $(xdotool search --pid "$pid"); do xdotool key --window "$w" Return 2>/dev/null || true; done
-  wait_for 20 ended "$pid" || fail "$name: the program did not end"
+  # Return until the box is gone: a key sent before the box is mapped is lost.
+  answer() {
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do xdotool key --window "$w" Return 2>/dev/null; done
+    sleep 0.3
+    ended "$1"
+  }
+  wait_for 20 answer "$pid" || fail "$name: the program did not end"
   wait "$pid" || rc=$?
   [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, not $code"
 }

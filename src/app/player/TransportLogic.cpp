@@ -80,17 +80,6 @@ std::string seekPreviewText(double positionSeconds, double totalSeconds, int tim
     return formatClockTime(roundHalfEven(positionSeconds));
 }
 
-int nextIndex(int currentSong, int rowCount) {
-    if (rowCount < 2) return -1;
-    // An index past the end (after removals) wraps to the first row.
-    return currentSong + 1 >= rowCount || currentSong < 0 ? 0 : currentSong + 1;
-}
-
-int previousIndex(int currentSong, int rowCount) {
-    if (rowCount < 2) return -1;
-    return currentSong <= 0 || currentSong >= rowCount ? rowCount - 1 : currentSong - 1;
-}
-
 int stepTitle(TitleMotion& motion, int labelLeft, int labelTop, int labelWidth, int labelHeight,
               const PanelGeometry& panel) {
     switch (motion.mode) {

@@ -2,7 +2,7 @@
 // The main window's decisions about transport and display that can be wrong,
 // as plain functions the window calls and the tests check: rounding, the
 // sample-rate bar's range, the progress bar's scale, the time and title
-// texts, seeking from a mouse position, next/previous, the title motion.
+// texts, seeking from a mouse position, the title motion.
 
 #include <cstdint>
 #include <string>
@@ -49,10 +49,6 @@ TimeTexts showTimeTexts(bool init, double positionSeconds, double totalSeconds, 
 // The time label while dragging on the progress bar: remaining time in any
 // mode other than 0.
 std::string seekPreviewText(double positionSeconds, double totalSeconds, int timeMode);
-
-// Next/previous with wrap-around; -1 when the list has fewer than 2 rows.
-int nextIndex(int currentSong, int rowCount);
-int previousIndex(int currentSong, int rowCount);
 
 // The title label's motion on each 33 ms tick (coordinates of the title panel).
 struct TitleMotion {
