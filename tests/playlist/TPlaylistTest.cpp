@@ -349,7 +349,7 @@ TEST_F(PlaylistWindow, EndOfTrackTimerAsksForTheNextRow) {
     w->playListTimerTimer();
     EXPECT_EQ(player.volumes, (std::vector<float>{0.4f}));
     EXPECT_EQ(requested, (std::vector<int>{0}));
-    EXPECT_EQ(player.directPlays, 0); // plays go through the signal
+    EXPECT_EQ(player.directPlays, 1); // played through the port, reported by the signal
     EXPECT_EQ(w->playlist().CurrentSong, 0);
     EXPECT_EQ(w->GetPositionMs(), 9600);
     w->setPlaybackPort(nullptr);

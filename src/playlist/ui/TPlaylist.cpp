@@ -456,8 +456,8 @@ void TPlaylist::setEndOfTrackTimerActive(bool on) {
 
 void TPlaylist::playListTimerTimer() {
     if (!port_) return;
-    // The channel is the main window's; what to play is asked for through
-    // playItemRequested like every other play request of the playlist.
+    // The channel is the main window's; rows are played through playItem
+    // like every other play request of the playlist.
     struct Forward : pl::PlaybackPort {
         TPlaylist& window;
         pl::PlaybackPort& player;
@@ -475,6 +475,7 @@ void TPlaylist::playListTimerTimer() {
 
 void TPlaylist::playItem(int index) {
     if (index < 0 || index >= list_.count()) return; // never a row past the end
+    if (port_) port_->playItem(index);
     emit playItemRequested(index);
 }
 

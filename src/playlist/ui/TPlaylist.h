@@ -6,11 +6,12 @@
 // holds) are made by the core classes in src/playlist; this class reads
 // controls, calls them and writes controls.
 //
-// The main window plays rows: it connects playItemRequested (double-click,
-// Enter, and every advance of the end-of-track timer) to its playItem, and
-// hands the playlist a PlaybackPort for the timer's view of the channel (its
-// position, length and state, the fade and the repeat restart; the port's
-// own playItem is not called by the window: plays go through the signal).
+// The main window plays rows through the PlaybackPort it hands the playlist
+// (setPlaybackPort): double-click, Enter and every advance of the
+// end-of-track timer call the port's playItem, and the timer reads the
+// channel's position, length and state through it. playItemRequested
+// reports each of those requests as well (it is the only path when no port
+// is set); a player that has set a port must not play again on the signal.
 
 #include "playlist/EntryInfo.h"
 #include "playlist/FolderScan.h"
@@ -87,8 +88,8 @@ public:
     void CopyFile();
     void GotoFolder();
     void ShuffleList();
-    // Asks the main window to play the row (playItemRequested); nothing for
-    // an index outside the list.
+    // Plays the row through the port and reports it (playItemRequested);
+    // nothing for an index outside the list.
     void playItem(int index);
     // What the "Open Playlist" and "Save Playlist" dialogs do once confirmed;
     // filterIndex counts from 1 (".vpl", ".pls", ".m3u").
