@@ -1,7 +1,9 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it.
+// The shared temporary folder with the two things the playlist tests want
+// of it: paths as text and small files written on the spot.
 
-#include <cstdlib>
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,29 +11,17 @@
 
 class TestDir {
 public:
-    TestDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-pl-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TestDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TestDir(const TestDir&) = delete;
-    TestDir& operator=(const TestDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::string operator/(std::string_view name) const { return (path() / name).string(); }
 
     // Writes a file (creating its folders) and returns its path.
     std::string write(std::string_view name, std::string_view content = "x") const {
-        const std::filesystem::path p = path_ / name;
+        const std::filesystem::path p = path() / name;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary).write(content.data(), std::streamsize(content.size()));
         return p.string();
     }
 
 private:
-    std::filesystem::path path_;
+    velmora::test::TempDir dir_{"velmora-playlist"};
 };
