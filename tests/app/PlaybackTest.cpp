@@ -230,3 +230,32 @@ TEST(Playback, TheVisualDrawsWhilePlayingAndShowsTheBackgroundOtherwise) {
             lit += surface.colourAt(x, y) == p.f().visuals().oscilloscope.LineColor;
     EXPECT_GT(lit, 50);
 }
+
+TEST(Playback, AFileNoDecoderOpensPlaysThroughTheFallbackPlayer) {
+    ::setenv("VELMORA_FALLBACK_SINK", "fakesink sync=true", 1);
+    if (!audio::LastResortPlayer::available()) GTEST_SKIP() << "GStreamer cannot start here";
+    Player p;
+    // Opus is no format of the decoder chain; the media framework plays it.
+    const std::string path = (p.folder / "song.opus").string();
+    ASSERT_TRUE(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=3", "-ac", "2", "-c:a", "libopus", path}));
+    const int row = p.add(path);
+    p.f().tbSamplerate->setValue(50000); // the bar stays as it was for such an item
+    p.f().playItem(row);
+    EXPECT_TRUE(p.f().usingDirectShow);
+    EXPECT_EQ(p.f().currentChannel, 0u);
+    EXPECT_EQ(p.f().lblChannelInfo->text(), ""); // no channel facts to show
+    EXPECT_EQ(p.f().tbSamplerate->value(), 50000);
+    EXPECT_EQ(p.f().progressBar->maximum(), 3); // whole seconds
+    EXPECT_EQ(p.f().lblTotal->text(), "of 00:00:03");
+    // The visual shows the background colour for such an item.
+    p.f().visuals().setBackground(0x112233);
+    p.f().MotionTimerTimer();
+    EXPECT_EQ(p.f().paintBox->surface().colourAt(10, 10), 0x112233u);
+    p.f().pauseResume();
+    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Paused);
+    p.f().btnPlayClick();
+    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Playing);
+    p.f().stopPlayback();
+    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Stopped);
+}
