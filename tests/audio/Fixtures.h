@@ -24,6 +24,8 @@ private:
 
 // Runs a program with an argument vector, quietly; returns its exit code.
 int run(const std::vector<std::string>& argv);
+// The same, keeping what it writes on standard output.
+int runCapture(const std::vector<std::string>& argv, std::string& output);
 bool haveProgram(const std::string& name);
 
 using Generator = std::function<float(std::uint64_t frame, unsigned channel)>;

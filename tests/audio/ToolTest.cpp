@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 
 using namespace audio::test;
 
@@ -13,18 +12,10 @@ namespace {
 
 // Runs velmora-tool and returns its standard output (exit code in `code`).
 std::string tool(const std::vector<std::string>& args, int& code) {
-    std::string command = VELMORA_TOOL_PATH;
-    for (const std::string& a : args)
-        command += " '" + a + "'"; // test-made paths, no quotes
+    std::vector<std::string> argv = {VELMORA_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    const int status = pclose(pipe);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    code = runCapture(argv, out);
     return out;
 }
 
