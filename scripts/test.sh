@@ -17,7 +17,7 @@ step "release build"
 bash scripts/build.sh release
 
 step "unit and window tests"
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy VELMORA_FALLBACK_SINK="fakesink sync=true"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
 step "sanitizer build and core tests"
