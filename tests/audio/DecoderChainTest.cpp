@@ -82,6 +82,10 @@ protected:
             writeMidi(out, 1.0);
             return true;
         }
+        if (ext == ".mod") {
+            writeMod(out, 64);
+            return true;
+        }
         if (ext == ".rmi") {
             writeMidi(out + ".smf", 1.0);
             const std::string smf = readBytes(out + ".smf");
@@ -116,6 +120,7 @@ TEST_F(DecoderChain, EachFormatOpensWithItsDecoder) {
         {"a.aif", "core", 44100, 2, 44100, 0},
         {"a.au", "core", 44100, 2, 44100, 0},
         {"a.snd", "core", 44100, 2, 44100, 0},
+        {"a.mod", "module", 44100, 2, 338688, 0}, // 64 rows x 6 ticks x 20 ms = 7.68 s
         {"a.wma", "wma", 44100, 2, 44100, 4096},
         {"a.mpc", "mpc", 44100, 2, 44100, 0},
         {"a.mpp", "mpc", 44100, 2, 44100, 0},

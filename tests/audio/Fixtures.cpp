@@ -152,6 +152,36 @@ void writeMidi(const std::string& path, double seconds) {
     writeBytes(path, file);
 }
 
+void writeMod(const std::string& path, unsigned rows) {
+    std::string mod(20, '\0');
+    mod.replace(0, 9, "Test song");
+    for (int i = 0; i < 31; ++i) {
+        std::string sample(30, '\0');
+        if (i == 0) {
+            sample.replace(0, 6, "square");
+            sample[23] = 16; // length 16 words
+            sample[25] = 64; // volume
+            sample[29] = 16; // loop length 16 words
+        }
+        mod += sample;
+    }
+    mod += char(1);             // song length: one order
+    mod += char(127);           // restart byte
+    mod += std::string(128, 0); // order table: pattern 0
+    mod += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    // Row 0, channel 0: sample 1, period 428 (C-2).
+    pattern[0] = char(0x01);
+    pattern[1] = char(0xAC);
+    pattern[2] = char(0x10);
+    // Stop the song after `rows` rows (pattern break on the last row).
+    if (rows < 64) pattern[(rows - 1) * 16 + 6] = char(0x0D);
+    mod += pattern;
+    for (int i = 0; i < 32; ++i)
+        mod += char(i < 16 ? 100 : -100);
+    writeBytes(path, mod);
+}
+
 void writeLayerOne(const std::string& path, std::uint32_t rate, unsigned frames) {
     // Header: sync, MPEG-1, Layer I, no CRC, 128 kbit/s, rate, no padding, stereo.
     int rateIndex = rate == 44100 ? 0 : rate == 48000 ? 1 : 2;

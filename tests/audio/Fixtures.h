@@ -41,6 +41,10 @@ bool ffmpeg(const std::string& in, const std::string& out, const std::vector<std
 // A format-0 MIDI file: one note of `seconds` at 120 bpm, 480 ticks per quarter.
 void writeMidi(const std::string& path, double seconds);
 
+// A 4-channel ProTracker module ("M.K."): one pattern of `rows` rows with a
+// looped square wave played on the first (left) channel only.
+void writeMod(const std::string& path, unsigned rows = 64);
+
 // MPEG-1 Layer I frames of silence (384 samples each).
 void writeLayerOne(const std::string& path, std::uint32_t rate, unsigned frames);
 

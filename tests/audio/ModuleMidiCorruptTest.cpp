@@ -89,20 +89,20 @@ TEST(Modules, FlagsChangeTheRendering) {
         EXPECT_EQ(first(path, 0), plain); // deterministic
         EXPECT_NE(first(path, MUSIC_RAMPS), plain);
     }
-    // Surround widens the stereo image: more difference between the sides.
+    // Surround widens the stereo image of a module that plays on one side.
+    TempDir dir;
+    const std::string mod = dir.file("left.mod");
+    writeMod(mod);
     auto side = [](const std::vector<float>& s) {
         double sum = 0;
         for (std::size_t i = 0; i + 1 < s.size(); i += 2)
             sum += std::fabs(s[i] - s[i + 1]);
         return sum;
     };
-    double plainSide = 0, wideSide = 0;
-    for (const std::string& path : std::vector<std::string>{kXm, kS3m, kIt}) {
-        plainSide += side(first(path, 0));
-        wideSide += side(first(path, MUSIC_SURROUND2));
-    }
-    if (plainSide == 0) GTEST_SKIP() << "these modules play in mono";
-    EXPECT_GT(wideSide, plainSide);
+    const double plainSide = side(first(mod, 0));
+    EXPECT_GT(plainSide, 0.0);
+    EXPECT_GT(side(first(mod, MUSIC_SURROUND2)), plainSide * 1.2);
+    EXPECT_GT(side(first(mod, MUSIC_SURROUND)), plainSide * 1.1);
 }
 
 TEST(Midi, SoundFontsDefaultAndPerChannel) {
