@@ -268,6 +268,8 @@ TEST_F(PlaylistWindow, SearchBoxSelectsAndScrollsToHits) {
     w->show();
     EXPECT_EQ(w->SearchEngine->text(), TPlaylist::kSearchHint);
     EXPECT_EQ(w->SearchEngine->maxLength(), 128);
+    QTest::mouseClick(w->SearchEngine, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w->SearchEngine->selectedText(), TPlaylist::kSearchHint); // typing replaces it
     w->SearchEngine->setText("tlove");
     EXPECT_EQ(list.selectedRows(), (std::vector<int>{7}));
     EXPECT_EQ(w->lbPlaylist->topRow(), 7);
@@ -320,8 +322,14 @@ TEST_F(PlaylistWindow, DraggingARowReordersAndDoubleClickPlays) {
         list.AddFile("/m/more.mp3");
     QWheelEvent wheel(QPointF(30, 6), vp->mapToGlobal(QPointF(30, 6)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    w->lbPlaylist->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QApplication::sendEvent(vp, &wheel);
     EXPECT_EQ(w->lbPlaylist->topRow(), 1);
+    QApplication::sendEvent(vp, &wheel);
+    EXPECT_EQ(w->lbPlaylist->topRow(), 2);
 }
 
 TEST_F(PlaylistWindow, EndOfTrackTimerAsksForTheNextRow) {

@@ -157,7 +157,12 @@ void PlaylistListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PlaylistListBox::wheelEvent(QWheelEvent* event) {
-    // One row per wheel message: down for a negative or zero delta.
+    // In the active window with the list focused: one row per wheel message,
+    // down for a negative or zero delta. Otherwise the usual scrolling.
+    if (!hasFocus() || !window()->isActiveWindow()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
     const int delta = event->angleDelta().y();
     setTopRow(topRow() + (delta <= 0 ? 1 : -1));
     event->accept();
