@@ -240,6 +240,27 @@ TEST_F(OggVorbis, DamagedHeaderIsNotRewritten) {
     EXPECT_FALSE(o.Save(f));
     EXPECT_EQ(readBytes(f), cut);
     EXPECT_FALSE(std::filesystem::exists(dir / "d.ogg~"));
+
+    // A page of another stream between the headers: read, but left alone.
+    const auto m = test::makeOgg(dir, "m.ogg", {"-c", "TITLE=Muxed"});
+    ASSERT_FALSE(m.empty());
+    const std::string bytes = readBytes(m);
+    ASSERT_TRUE(scanOgg(m, info));
+    std::string other = bytes.substr(0, std::size_t(info.secondPagePos));
+    other[14] = char(other[14] + 1); // serial
+    other[5] = 0;
+    other.replace(22, 4, std::string(4, '\0'));
+    const std::uint32_t crc = oggCrc(other);
+    other.replace(22, 4,
+                  std::string({char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)}));
+    const std::string muxed = bytes.substr(0, std::size_t(info.secondPagePos)) + other +
+                              bytes.substr(std::size_t(info.secondPagePos));
+    writeBytes(m, muxed);
+    ASSERT_TRUE(o.Load(m));
+    EXPECT_EQ(o.Title, "Muxed");
+    o.Title = "x";
+    EXPECT_FALSE(o.Save(m));
+    EXPECT_EQ(readBytes(m), muxed);
 }
 
 } // namespace
