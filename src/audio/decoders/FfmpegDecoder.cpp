@@ -179,7 +179,13 @@ public:
     bool rewind() {
         AVStream* st = demux_.format->streams[demux_.stream];
         const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-        if (av_seek_frame(demux_.format, demux_.stream, start, AVSEEK_FLAG_BACKWARD) >= 0)
+        // Aim before the start so that priming packets (which come before
+        // timestamp 0 in MP4) are decoded again and the first frame is whole.
+        const std::int64_t early =
+            start - av_rescale_q(std::int64_t(rule_.seekPrerollFrames) + 1,
+                                 AVRational{1, int(format_.rate)}, st->time_base);
+        if (av_seek_frame(demux_.format, demux_.stream, early, AVSEEK_FLAG_BACKWARD) >= 0 ||
+            av_seek_frame(demux_.format, demux_.stream, start, AVSEEK_FLAG_BACKWARD) >= 0)
             return true;
         int error = 0;
         demux_.close();
@@ -300,7 +306,16 @@ private:
                 timestampsUsable_ = true;
             } else if (resync_) {
                 const std::int64_t index = at - originFrames_;
-                position_ = std::uint64_t(std::max<std::int64_t>(index, 0));
+                if (index < 0) {
+                    // Priming the decoder gives again after a seek to the start
+                    // (not skipped this time): drop it.
+                    const std::size_t drop =
+                        std::size_t(std::min<std::int64_t>(-index, std::int64_t(bufferedFrames())));
+                    bufferOffset_ += drop;
+                    position_ = 0;
+                } else {
+                    position_ = std::uint64_t(index);
+                }
                 resync_ = false;
             }
         } else if (!originSet_) {

@@ -71,6 +71,7 @@ struct NetStream::Impl {
     std::condition_variable cv;
     // Guarded by m:
     bool headersDone = false, ended = false, cancel = false, paused = false;
+    bool answered = false; // a final 2xx answer arrived
     int error = NET_OK;
     std::string status;
     std::vector<std::string> headers, pending;
@@ -172,15 +173,19 @@ struct NetStream::Impl {
         }
         const bool failed = code >= 300;
         if (failed) error = NET_ERROR_FILEOPEN;
-        headersDone = true;
         std::vector<std::string> lines = headers;
         lock.unlock();
-        cv.notify_all();
+        // The status line reaches the callback before open() returns.
         if (callback && !lines.empty()) {
             callback(lines.front().c_str(), 0);
             if (options.passHeaderLines)
                 for (std::size_t i = 1; i < lines.size(); ++i) callback(lines[i].c_str(), 0);
         }
+        lock.lock();
+        answered = !failed;
+        headersDone = true;
+        lock.unlock();
+        cv.notify_all();
         return failed ? 0 : whole; // an HTTP error ends the transfer here
     }
 
@@ -388,7 +393,7 @@ std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url
             impl->error = NET_ERROR_TIMEOUT;
             impl->cancel = true;
         }
-        if (impl->error != NET_OK || (impl->ended && impl->status.empty())) {
+        if (!impl->answered) {
             *error = impl->error != NET_OK ? impl->error : NET_ERROR_FILEOPEN;
             lock.unlock();
             impl.reset(); // joins the thread, frees the header list
