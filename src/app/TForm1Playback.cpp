@@ -67,14 +67,7 @@ void TForm1::connectPlaylist() {
     TPlaylist* pl = instances_.playlist;
     if (!pl) return;
     pl->setPlaybackPort(port_.get());
-    pl->setCpuSource([this] { return double(engine_.getCPU()); });
-    pl->setModuleLoader([this](const std::string& path) -> std::optional<std::string> {
-        const audio::Handle music = engine_.musicLoad(path, 0, 0, 0, 0);
-        if (music == 0) return std::nullopt;
-        auto name = engine_.channelGetTags(music, audio::TAG_MUSIC_NAME);
-        engine_.musicFree(music);
-        return name.value_or(std::string());
-    });
+    pl->setEngine(engine_); // module names and the CPU meter
 }
 
 // ---- the sound controls
@@ -251,6 +244,9 @@ void TForm1::playItem(int index) {
     lblTime->show();
     pl->setEndOfTrackTimerActive(true);
     pl->lbPlaylist->viewport()->update();
+    // The title shows the entry's artist and title even when its row has
+    // never been drawn (a hidden playlist).
+    pl->resolveEntryInfo(pl->playlist().CurrentSong);
     showTime("init");
     btnRec->setEnabled(recordPanel->isEnabled() && cbInputs->isEnabled());
 }

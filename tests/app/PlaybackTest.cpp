@@ -82,7 +82,9 @@ TEST(Playback, AStereoFileFillsTheLabelsAndTheBars) {
     EXPECT_TRUE(p.f().progressBar->isEnabled());
     EXPECT_TRUE(p.f().PositionTimer.isActive());
     EXPECT_EQ(p.f().lblTotal->text(), "of 00:00:02");
-    EXPECT_TRUE(p.f().lblTitle->text().endsWith(" [ 00:00:02 ]"));
+    // Worked out from the file name (the row was never drawn): the parts
+    // around the first "-", untrimmed.
+    EXPECT_EQ(p.f().lblTitle->text(), "Artist  -  Song [ 00:00:02 ]");
     // The sound settings reach the new channel; the label ends with the tempo text.
     EXPECT_EQ(p.f().lblInfo->text(), "Samplerate = 44100Hz");
     EXPECT_TRUE(p.messages.empty());

@@ -402,8 +402,12 @@ bool TPlaylist::savePlaylistAtExit() {
 
 // --- drawing ------------------------------------------------------------------
 
-void TPlaylist::lbPlaylistDrawItem(QPainter& painter, int index, const QRect& rect, int state) {
+void TPlaylist::resolveEntryInfo(int index) {
     if (tags_) list_.ResolveEntryInfo(index, *tags_);
+}
+
+void TPlaylist::lbPlaylistDrawItem(QPainter& painter, int index, const QRect& rect, int state) {
+    resolveEntryInfo(index);
     const QFontMetrics metrics(lbPlaylist->font());
     const std::string text =
         pl::rowDisplayText(list_, index, rect.width() - 20, [&](std::string_view t) {

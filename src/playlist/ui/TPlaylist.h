@@ -65,6 +65,9 @@ public:
     // The engine the module names and the CPU meter come from (not owned; an
     // initialised engine that outlives the window).
     void setEngine(audio::Engine& engine);
+    // Works out the row's artist and title now, if that has not been done
+    // (the title display needs them also when the row has not been drawn).
+    void resolveEntryInfo(int index);
     // Replaces the readers (tests count what is read).
     void setTagSource(std::unique_ptr<velmora::playlist::TagSource> tags);
     // The audio library's CPU load in percent, read every 200 ms for the meter.
