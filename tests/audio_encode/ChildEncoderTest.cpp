@@ -80,9 +80,9 @@ TEST(ChildEncoder, StandardOutputReachesTheCallback) {
 }
 
 TEST(ChildEncoder, ChildThatEndsEarlyTurnsInactiveWithoutKillingUs) {
-    auto enc = ChildEncoder::start("true", WaveFormat{}, SampleType::Int16, {});
-    // `true` may end before or after the header is in the pipe.
-    if (!enc) GTEST_SKIP() << "ended before the header was written";
+    // head takes the header and ends.
+    auto enc = ChildEncoder::start("head -c 44", WaveFormat{}, SampleType::Int16, {});
+    ASSERT_TRUE(enc);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (enc->isActive() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

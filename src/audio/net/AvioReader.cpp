@@ -6,12 +6,26 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <cctype>
 #include <cerrno>
+#include <string>
 
 namespace audio::net {
 
 namespace {
 constexpr int kBufferSize = 32768;
+}
+
+const char* ffmpegFormatFor(std::string_view contentType) {
+    std::string type(contentType.substr(0, contentType.find(';')));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "audio/mpeg" || type == "audio/mp3" || type == "audio/mpeg3") return "mp3";
+    if (type == "audio/aac" || type == "audio/aacp" || type == "audio/x-aac") return "aac";
+    if (type == "application/ogg" || type == "audio/ogg" || type == "audio/vorbis") return "ogg";
+    if (type == "audio/flac" || type == "audio/x-flac") return "flac";
+    if (type == "audio/wav" || type == "audio/x-wav" || type == "audio/wave") return "wav";
+    return nullptr;
 }
 
 AvioReader::AvioReader(NetStream& stream, int waitMs) : stream_(stream), waitMs_(waitMs) {

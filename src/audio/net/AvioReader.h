@@ -6,10 +6,17 @@
 #include "audio/net/NetStream.h"
 
 #include <memory>
+#include <string_view>
 
 struct AVIOContext;
 
 namespace audio::net {
+
+// The FFmpeg input format to ask for by the answer's Content-Type ("mp3"
+// for audio/mpeg, "aac", "ogg", "flac", "wav"), nullptr when it says nothing
+// useful. A live stream joined in the middle of a frame probes badly (FFmpeg
+// may read up to a megabyte first), so the engine passes this as the format.
+const char* ffmpegFormatFor(std::string_view contentType);
 
 class AvioReader {
 public:
