@@ -22,12 +22,12 @@ ffmpeg -v error -y -i "$work/src.wav" -c:a libmp3lame -b:a 192k "$work/a.mp3"
 ffmpeg -v error -y -i "$work/src.wav" -c:a flac "$work/a.flac"
 ffmpeg -v error -y -i "$work/src.wav" -c:a libvorbis -q:a 5 "$work/a.ogg"
 
+now() { date +%s.%N; }
 best() { # best wall time of 3 runs of a command, in seconds
-  local best=999999
+  local best="" t0 t1
   for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
-    best=$(echo "$t1 - $t0" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
+    t0=$(now); "$@" >/dev/null 2>&1; t1=$(now)
+    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { d = b - a; print (m == "" || d < m) ? d : m }')
   done
   echo "$best"
 }
@@ -45,10 +45,12 @@ echo "== playback CPU share of one core (30 s of a 192 kbit/s MP3, dummy device)
 export SDL_AUDIODRIVER=dummy
 "$player" "$work/a.mp3" 30 0
 "$player" "$work/a.mp3" 30 10
-peer_cpu() {
-  local t0 c0 c1
-  t0=$(date +%s.%N)
-  /usr/bin/time -f "%U %S" -o "$work/time.txt" timeout 30 ffmpeg -v error -re -i "$work/a.mp3" -f null - || true
-  awk -v t0="$t0" -v t1="$(date +%s.%N)" '{ printf "{\"peer\":\"ffmpeg -re -f null\",\"process_cpu_percent\":%.3f}\n", ($1 + $2) / (t1 - t0) * 100 }' "$work/time.txt"
+peer_cpu() { # user + system time of the peer over its wall time (bash's time keyword)
+  local t0 t1 times
+  t0=$(now)
+  times=$( { TIMEFORMAT='%U %S'; time timeout 30 ffmpeg -v error -re -i "$work/a.mp3" -f null - >/dev/null 2>&1; } 2>&1 || true)
+  t1=$(now)
+  echo "$times" | tail -1 | awk -v a="$t0" -v b="$t1" \
+    '{ printf "{\"peer\":\"ffmpeg -re -i a.mp3 -f null -\",\"process_cpu_percent\":%.3f}\n", ($1 + $2) / (b - a) * 100 }'
 }
 peer_cpu

@@ -155,6 +155,38 @@ TEST(Chain, CdWithoutDriveOptimFrogAndNothing) {
     EXPECT_EQ(openWithChain(engine, dir.file("Track01.cda"), {}).handle, 0u);
 }
 
+TEST(Chain, CdTrackFromADiscImage) {
+    // A bin/cue image stands for drive 0: two audio tracks of raw CD sectors.
+    TempDir dir;
+    const unsigned sectors1 = 75, sectors2 = 150; // 1 s and 2 s
+    std::string bin;
+    for (unsigned i = 0; i < (sectors1 + sectors2) * 588; ++i) {
+        const auto left = std::int16_t(i % 1000), right = std::int16_t(-int(i % 777));
+        bin += char(left & 0xFF), bin += char(left >> 8);
+        bin += char(right & 0xFF), bin += char(right >> 8);
+    }
+    writeBytes(dir.file("disc.bin"), bin);
+    writeBytes(dir.file("disc.cue"), "FILE \"disc.bin\" BINARY\n"
+                                     "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    ASSERT_TRUE(engine.setConfigPtr(CONFIG_CD_DEVICE, dir.file("disc.cue").c_str()));
+    EXPECT_FALSE(engine.cdDoorIsOpen(0)); // an image has no tray
+    const Handle h = engine.cdStreamCreateFile(dir.file("Track02.cda"), STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(engine.channelDecoderName(h), "cd");
+    EXPECT_EQ(engine.channelGetLength(h), sectors2 * 588u * 4);
+    ASSERT_TRUE(engine.channelSetPosition(h, 1000 * 4));
+    std::int16_t frame[2] = {};
+    ASSERT_EQ(engine.channelGetData(h, frame, 4), 4u);
+    const unsigned i = sectors1 * 588 + 1000;
+    EXPECT_EQ(frame[0], std::int16_t(i % 1000));
+    EXPECT_EQ(frame[1], std::int16_t(-int(i % 777)));
+    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track03.cda"), STREAM_DECODE), 0u);
+    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.wav"), STREAM_DECODE), 0u);
+}
+
 // Damaged files: each either fails to open or decodes to an end.
 TEST(Chain, DamagedFilesNeverCrashOrHang) {
     TempDir dir;
