@@ -224,6 +224,7 @@ private:
     // Producer side, under the channel's mutex.
     void fill(Channel& channel);
     void flushLocked(Channel& channel);
+    void pruneMarks(Channel& channel, std::uint64_t heardRingFrame);
     std::uint64_t heardFrameLocked(Channel& channel);
     std::uint64_t heardRingFrame(Channel& channel) const;
     void updateLoop();

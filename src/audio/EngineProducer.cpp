@@ -72,9 +72,19 @@ void Engine::flushLocked(Channel& channel) {
     channel.effects.reset();
 }
 
+void Engine::pruneMarks(Channel& channel, std::uint64_t heard) {
+    // Marks behind what is heard are no longer needed; the last of them
+    // becomes the base that positions are interpolated from.
+    while (channel.marks.size() > 1 && channel.marks[1].ringFrame <= heard) {
+        channel.base = channel.marks.front();
+        channel.marks.pop_front();
+    }
+}
+
 void Engine::fill(Channel& channel) {
     Playback& pb = *channel.playback;
     if (!channel.source) return;
+    pruneMarks(channel, heardRingFrame(channel));
     const SourceFormat f = channel.source->format();
     if (f.channels == 0 || f.rate == 0) return;
     const std::uint32_t outRate = outputRate_.load();
@@ -148,11 +158,7 @@ std::uint64_t Engine::heardRingFrame(Channel& channel) const {
 std::uint64_t Engine::heardFrameLocked(Channel& channel) {
     if (!channel.playback) return channel.source ? channel.source->positionFrames() : 0;
     const std::uint64_t heard = heardRingFrame(channel);
-    // Marks that lie well behind what is heard are no longer needed.
-    while (channel.marks.size() > 1 && channel.marks[1].ringFrame <= heard) {
-        channel.base = channel.marks.front();
-        channel.marks.pop_front();
-    }
+    pruneMarks(channel, heard);
     Channel::Mark previous = channel.base;
     for (const Channel::Mark& mark : channel.marks) {
         if (mark.ringFrame >= heard) {
@@ -177,9 +183,12 @@ void Engine::wake() {
 
 void Engine::updateLoop() {
     std::vector<std::shared_ptr<Channel>> active;
+    bool idle = true;
     for (;;) {
-        const auto period =
-            std::chrono::milliseconds(std::clamp<std::uint32_t>(bufferMs_.load() / 5, 5, 40));
+        // A fifth of the buffer while something plays; idle, a slow tick
+        // (play and seek wake the thread at once anyway).
+        const auto period = std::chrono::milliseconds(
+            idle ? 250u : std::clamp<std::uint32_t>(bufferMs_.load() / 5, 5, 40));
         {
             std::unique_lock lock(wakeMutex_);
             wakeCondition_.wait_for(lock, period, [this] { return quit_ || woken_; });
@@ -195,6 +204,7 @@ void Engine::updateLoop() {
                 if (state == ACTIVE_PLAYING || state == ACTIVE_STALLED) active.push_back(channel);
             }
         }
+        idle = active.empty();
         for (auto& channel : active) {
             std::lock_guard lock(channel->mutex);
             const std::uint32_t state = channel->playback->state.load();
