@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan+UBSan) and runs each for a while:
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# Seeds come from fuzz/<library>/corpus/<target>/ and are copied to a work
+# folder (fuzz/corpus-work/, not committed), so runs do not grow the seeds.
+# Crashes are left in fuzz/corpus-work/ as crash-* files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+bash scripts/deps.sh
+bash scripts/build.sh fuzz
+mapfile -t targets < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
+  find build/fuzz/fuzz -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort; fi)
+status=0
+for t in "${targets[@]}"; do
+  exe=$(find build/fuzz/fuzz -type f -name "$t" -perm -u+x | head -n1)
+  [ -n "$exe" ] || { echo "fuzz.sh: no target $t" >&2; status=1; continue; }
+  work="fuzz/corpus-work/$t"
+  mkdir -p "$work"
+  for seeds in fuzz/*/corpus/"$t" fuzz/*/corpus/"${t##*_}"; do
+    [ -d "$seeds" ] && cp -n "$seeds"/* "$work"/ 2>/dev/null || true
+  done
+  echo "== $t ($seconds s)"
+  if ! (cd "$work" && "$OLDPWD/$exe" -max_total_time="$seconds" -print_final_stats=1 . 2>&1 | tail -n 5); then
+    status=1
+  fi
+done
+exit $status
