@@ -417,7 +417,16 @@ void TForm1::btnPlClick() {
     toggle(instances_.playlist);
 }
 void TForm1::btnVisClick() {
-    toggle(instances_.visualizer);
+    TVisualizer* vis = instances_.visualizer;
+    if (!vis) return;
+    if (vis->isVisible()) {
+        vis->StopPlugin();
+        vis->hide();
+    } else {
+        vis->show();
+        vis->raise();
+        vis->StartPlugin();
+    }
 }
 
 void TForm1::btnOptionsClick() {
@@ -431,6 +440,7 @@ void TForm1::btnOptionsClick() {
 }
 
 void TForm1::btnMinimizeClick() {
+    if (instances_.visualizer) instances_.visualizer->StopPlugin();
     showMinimized();
 }
 void TForm1::btnExitClick() {

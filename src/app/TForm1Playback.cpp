@@ -4,10 +4,12 @@
 
 #include "app/TForm1.h"
 
+#include "equalizer/ui/TEq.h"
 #include "playlist/PlayOrder.h"
 #include "playlist/ui/PlaylistListBox.h"
 #include "playlist/ui/TPlaylist.h"
 #include "ui/Messages.h"
+#include "vis/ui/TVisualizer.h"
 
 #include <cmath>
 
@@ -131,15 +133,19 @@ void TForm1::applySoundSettings() {
     engine_.setVolume(tbVolume->isEnabled() ? float(tbVolume->value()) / 100.0f : 0.0f);
     engine_.channelSetAttribute(currentChannel, audio::ATTRIB_PAN,
                                 float(tbBalance->value()) / 100.0f);
+    if (instances_.eq) {
+        instances_.eq->ApplyEffects();
+        instances_.eq->SetDSP_Auto();
+    }
     if (!usingDirectShow) setLevelTimer(true);
     // Both bars apply to the new channel; the label ends with the tempo text.
     tbPitchChange();
     TbTempoChange();
 }
 
-// The equalizer's level meters come with the equalizer window; until then
-// there is no timer to switch.
-void TForm1::setLevelTimer(bool) {}
+void TForm1::setLevelTimer(bool on) {
+    if (instances_.eq) instances_.eq->setLevelTimer(on);
+}
 
 // ---- playing an entry
 
@@ -197,6 +203,7 @@ void TForm1::playItem(int index) {
     if (index < 0 || !pl) return;
     if (pl->playlist().rowText(index).empty()) return;
     PositionTimer.start();
+    if (instances_.eq) instances_.eq->resetLevelMeters();
     if (lastResort_.active()) {
         lastResort_.clear();
         usingDirectShow = false;
@@ -242,6 +249,7 @@ void TForm1::playItem(int index) {
         engine_.channelPlay(currentChannel, false);
     }
     lblTime->show();
+    if (instances_.visualizer) instances_.visualizer->StartPlugin();
     pl->setEndOfTrackTimerActive(true);
     pl->lbPlaylist->viewport()->update();
     // The title shows the entry's artist and title even when its row has
@@ -298,6 +306,7 @@ void TForm1::stopPlayback() {
         lblTime->show();
         if (instances_.playlist) instances_.playlist->setEndOfTrackTimerActive(false);
         setLevelTimer(false);
+        if (instances_.eq) instances_.eq->resetLevelMeters();
         lblTime->setText("00:00:00");
         lblTotal->setText("of 00:00:00");
     }

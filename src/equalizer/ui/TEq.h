@@ -9,4 +9,13 @@ class TEq : public velmora::ui::ToolWindow {
 public:
     TEq(const velmora::ConfigReader& config, QWidget* parent = nullptr);
     void writeConfig(velmora::ConfigValues& values) const;
+
+    // What the main window asks of the equalizer for every new channel and
+    // for pause, resume and stop. The effect chain, the automatic gain and
+    // the level meters come with the equalizer's own controls; until then
+    // these change nothing.
+    void ApplyEffects() {}
+    void SetDSP_Auto() {}
+    void setLevelTimer(bool) {}
+    void resetLevelMeters() {}
 };

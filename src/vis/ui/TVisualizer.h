@@ -9,4 +9,9 @@ class TVisualizer : public velmora::ui::ToolWindow {
 public:
     TVisualizer(const velmora::ConfigReader& config, QWidget* parent = nullptr);
     void writeConfig(velmora::ConfigValues& values) const;
+
+    // The visualisation plug-in host is not built yet: no plug-in can be
+    // chosen, so there is nothing to start or stop.
+    void StartPlugin() {}
+    void StopPlugin() {}
 };
