@@ -12,8 +12,8 @@
 // The device callback takes none of them (it sees only `playback`).
 
 #include "audio/Bass.h"
-#include "audio/Effect.h"
 #include "audio/Source.h"
+#include "audio/effects/EffectChain.h"
 #include "audio/output/Playback.h"
 
 #include <deque>
@@ -42,7 +42,7 @@ struct Channel {
 
     // Effects and DSP in priority order (highest first), run on the sound
     // before it enters the ring (or is handed out by a decoding channel).
-    EffectChain effects; // under mutex
+    effects::EffectChain effects; // under mutex
 
     // Playing channels only (null for decoding channels).
     std::unique_ptr<Playback> playback;

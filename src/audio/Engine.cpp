@@ -70,6 +70,7 @@ bool Engine::free() {
             all.push_back(channel);
         channels_.clear();
         fonts_.clear();
+        effectOwners_.clear();
         defaultFonts_.clear();
     }
     for (auto& channel : all)
@@ -213,10 +214,23 @@ std::shared_ptr<Channel> Engine::find(Handle handle) {
     return at->second;
 }
 
+Handle Engine::newHandle() {
+    // Handles only grow: a freed handle never names a new object.
+    const Handle handle = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
+    return handle;
+}
+
+void Engine::forgetEffects(const Channel* a, const Channel* b) {
+    std::erase_if(effectOwners_, [&](const auto& entry) {
+        const std::shared_ptr<Channel> owner = entry.second.lock();
+        return !owner || owner.get() == a || owner.get() == b;
+    });
+}
+
 Handle Engine::add(std::shared_ptr<Channel> channel) {
     std::lock_guard lock(tableMutex_);
-    Handle handle = nextHandle_++;
-    if (nextHandle_ == 0) nextHandle_ = 1;
+    const Handle handle = newHandle();
     channel->handle = handle;
     channels_.emplace(handle, std::move(channel));
     return handle;
@@ -243,6 +257,7 @@ bool Engine::streamFree(Handle stream) {
             source = channel->sourceChannel;
             channels_.erase(source->handle);
         }
+        forgetEffects(channel.get(), source.get());
     }
     release(channel);
     if (source) release(source);
@@ -257,6 +272,7 @@ bool Engine::musicFree(Handle music) {
     {
         std::lock_guard lock(tableMutex_);
         channels_.erase(music);
+        forgetEffects(channel.get(), nullptr);
     }
     release(channel);
     ok();

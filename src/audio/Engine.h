@@ -12,7 +12,7 @@
 //     rings hold: no locks, no allocation, no waiting.
 // Locks, in the order they may be taken:
 //   1. setupMutex_   init/free/start/stop, the output device, recording set-up
-//   2. tableMutex_   the handle tables (channels_, fonts_, nextHandle_),
+//   2. tableMutex_   the handle tables (channels_, fonts_, effectOwners_, nextHandle_),
 //                    default fonts and text settings; held only for look-ups
 //   3. Channel::mutex of a tempo stream, then that of its source channel
 //   4. cpuMutex_     the CPU meter's last sample
@@ -28,7 +28,8 @@
 
 #include "audio/Bass.h"
 #include "audio/DecoderKind.h"
-#include "audio/Effect.h"
+#include "audio/effects/Effect.h"
+#include "audio/effects/Parameters.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -182,9 +183,16 @@ public:
     // Name of the decoder chain step that opened the channel ("core", "module", ...).
     std::string channelDecoderName(Handle channel);
 
-    // Effects and DSP (the chain of Effect.h); the effect types come later.
-    Handle channelAddEffect(Handle channel, int priority, std::unique_ptr<Effect> effect);
-    bool channelRemoveEffect(Handle channel, Handle effect);
+    // ---- effects, run on the channel's sound in priority order (highest
+    // first) on the update thread, before the playback buffer
+    // type: effects::FX_* (compressor, reverb, peaking EQ, dynamic amplifier).
+    // The same type twice gives two effects. Returns the effect's handle.
+    Handle channelSetFX(Handle channel, std::uint32_t type, int priority);
+    bool channelRemoveFX(Handle channel, Handle fx);
+    bool fxSetParameters(Handle fx, const effects::Parameters& params);
+    bool fxGetParameters(Handle fx, effects::Parameters& params);
+    // An effect made elsewhere (a DSP plug-in) in the same chain.
+    Handle channelAddEffect(Handle channel, int priority, std::unique_ptr<effects::Effect> effect);
 
     // ---- MIDI SoundFonts
     struct MidiFont {
@@ -212,6 +220,9 @@ private:
     friend class UpdateThread;
     std::shared_ptr<Channel> find(Handle handle);
     Handle add(std::shared_ptr<Channel> channel);
+    Handle newHandle(); // under tableMutex_
+    std::shared_ptr<Channel> effectOwner(Handle fx);
+    void forgetEffects(const Channel* a, const Channel* b); // under tableMutex_
     bool fail(int code) {
         error_.store(code);
         return false;
@@ -246,6 +257,7 @@ private:
     };
     std::unordered_map<Handle, Font> fonts_;
     std::vector<MidiFont> defaultFonts_;
+    std::unordered_map<Handle, std::weak_ptr<Channel>> effectOwners_; // fx -> channel
     Handle nextHandle_ = 1;
     std::optional<std::string> proxy_;
     std::string midiDefaultFont_;

@@ -412,27 +412,68 @@ std::string Engine::channelDecoderName(Handle handle) {
     return channel->decoderName;
 }
 
-Handle Engine::channelAddEffect(Handle handle, int priority, std::unique_ptr<Effect> effect) {
+std::shared_ptr<Channel> Engine::effectOwner(Handle fx) {
+    std::lock_guard lock(tableMutex_);
+    auto at = effectOwners_.find(fx);
+    std::shared_ptr<Channel> owner = at == effectOwners_.end() ? nullptr : at->second.lock();
+    if (!owner) error_.store(ERROR_HANDLE);
+    return owner;
+}
+
+Handle Engine::channelSetFX(Handle handle, std::uint32_t type, int priority) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return 0;
+    auto effect = effects::createEffect(type);
+    if (!effect) return fail(ERROR_ILLTYPE), 0;
+    return channelAddEffect(handle, priority, std::move(effect));
+}
+
+Handle Engine::channelAddEffect(Handle handle, int priority,
+                                std::unique_ptr<effects::Effect> effect) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
     if (!effect) return fail(ERROR_ILLPARAM), 0;
     Handle fx = 0;
     {
         std::lock_guard lock(tableMutex_);
-        fx = nextHandle_++;
-        if (nextHandle_ == 0) nextHandle_ = 1;
+        fx = newHandle();
+        effectOwners_.emplace(fx, channel);
     }
     std::lock_guard lock(channel->mutex);
-    channel->effects.add(fx, priority, std::move(effect));
+    channel->effects.add(fx, std::move(effect), priority);
     ok();
     return fx;
 }
 
-bool Engine::channelRemoveEffect(Handle handle, Handle effect) {
+bool Engine::channelRemoveFX(Handle handle, Handle fx) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
+    {
+        std::lock_guard lock(channel->mutex);
+        if (!channel->effects.remove(fx)) return fail(ERROR_HANDLE);
+    }
+    std::lock_guard lock(tableMutex_);
+    effectOwners_.erase(fx);
+    ok();
+    return true;
+}
+
+bool Engine::fxSetParameters(Handle fx, const effects::Parameters& params) {
+    std::shared_ptr<Channel> channel = effectOwner(fx);
+    if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    if (!channel->effects.remove(effect)) return fail(ERROR_HANDLE);
+    if (!channel->effects.find(fx)) return fail(ERROR_HANDLE);
+    if (!channel->effects.setParameters(fx, params)) return fail(ERROR_ILLPARAM);
+    ok();
+    return true;
+}
+
+bool Engine::fxGetParameters(Handle fx, effects::Parameters& params) {
+    std::shared_ptr<Channel> channel = effectOwner(fx);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    if (!channel->effects.find(fx)) return fail(ERROR_HANDLE);
+    if (!channel->effects.getParameters(fx, params)) return fail(ERROR_ILLPARAM);
     ok();
     return true;
 }

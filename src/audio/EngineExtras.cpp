@@ -29,8 +29,7 @@ Handle Engine::midiFontInit(const std::string& path, std::uint32_t /*flags*/) {
         return fail(probe ? ERROR_FILEFORM : ERROR_FILEOPEN), 0;
     }
     std::lock_guard lock(tableMutex_);
-    const Handle handle = nextHandle_++;
-    if (nextHandle_ == 0) nextHandle_ = 1;
+    const Handle handle = newHandle();
     fonts_.emplace(handle, Font{path});
     error_.store(ERROR_OK);
     return handle;

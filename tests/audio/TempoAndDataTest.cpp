@@ -122,6 +122,43 @@ TEST_F(Tempo, NeutralSettingsAreSampleExactAndSeekable) {
     EXPECT_FALSE(engine.streamFree(source));
 }
 
+TEST(Effects, ChainOnAChannelChangesItsSound) {
+    TempDir dir;
+    const std::string path = dir.file("sine.wav");
+    writeWav(path, 44100, 1, 44100 * 2, sine(1000.0, 0.1, 44100));
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE | SAMPLE_FLOAT);
+    const Handle h = engine.tempoCreate(source, FX_FREESOURCE | STREAM_DECODE);
+    auto peak = [&] {
+        std::vector<float> block(4410);
+        engine.channelGetData(h, block.data(), 4410 * 4); // settle
+        engine.channelGetData(h, block.data(), 4410 * 4);
+        float p = 0;
+        for (float v : block)
+            p = std::max(p, std::fabs(v));
+        return p;
+    };
+    EXPECT_NEAR(peak(), 0.1f, 0.005f);
+    const Handle eq = engine.channelSetFX(h, effects::FX_BFX_PEAKEQ, 0);
+    ASSERT_NE(eq, 0u);
+    effects::BASS_BFX_PEAKEQ band;
+    band.fBandwidth = 2.5f;
+    band.fCenter = 1000.0f;
+    band.fGain = 12.0f;
+    ASSERT_TRUE(engine.fxSetParameters(eq, band));
+    effects::Parameters back = effects::BASS_BFX_PEAKEQ{};
+    ASSERT_TRUE(engine.fxGetParameters(eq, back));
+    EXPECT_FLOAT_EQ(std::get<effects::BASS_BFX_PEAKEQ>(back).fGain, 12.0f);
+    EXPECT_NEAR(peak(), 0.1f * 3.98f, 0.04f);                         // +12 dB
+    EXPECT_NE(engine.channelSetFX(h, effects::FX_BFX_PEAKEQ, 0), eq); // a second one
+    EXPECT_EQ(engine.channelSetFX(h, 0x12345, 0), 0u);
+    EXPECT_TRUE(engine.channelRemoveFX(h, eq));
+    EXPECT_FALSE(engine.fxSetParameters(eq, band));
+    EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+    EXPECT_TRUE(engine.streamFree(h));
+}
+
 TEST(Data, FftLevelsAndSamplesOfWhatIsPlaying) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
