@@ -4,9 +4,13 @@
 
 namespace audio::effects {
 
-int bandGainDb(int position) { return -position / 3; }
+int bandGainDb(int position) {
+    return -position / 3;
+}
 
-int outputGainDb(int position) { return -position / 2; }
+int outputGainDb(int position) {
+    return -position / 2;
+}
 
 float reverbMixDb(int position) {
     const long double p = position;

@@ -18,8 +18,10 @@ constexpr int kBufferSize = 32768;
 
 const char* ffmpegFormatFor(std::string_view contentType) {
     std::string type(contentType.substr(0, contentType.find(';')));
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
-    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.pop_back();
+    for (char& c : type)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     if (type == "audio/mpeg" || type == "audio/mp3" || type == "audio/mpeg3") return "mp3";
     if (type == "audio/aac" || type == "audio/aacp" || type == "audio/x-aac") return "aac";
     if (type == "application/ogg" || type == "audio/ogg" || type == "audio/vorbis") return "ogg";
@@ -31,8 +33,8 @@ const char* ffmpegFormatFor(std::string_view contentType) {
 AvioReader::AvioReader(NetStream& stream, int waitMs) : stream_(stream), waitMs_(waitMs) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) return;
-    ctx_ = avio_alloc_context(buffer, kBufferSize, 0, this, &AvioReader::readPacket, nullptr,
-                              nullptr);
+    ctx_ =
+        avio_alloc_context(buffer, kBufferSize, 0, this, &AvioReader::readPacket, nullptr, nullptr);
     if (!ctx_) {
         av_free(buffer);
         return;

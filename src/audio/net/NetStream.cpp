@@ -29,7 +29,8 @@ void globalInit() {
 
 std::string lowerCopy(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -116,7 +117,8 @@ struct NetStream::Impl {
 
     std::size_t header(std::string_view line) {
         const std::size_t whole = line.size();
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
         std::unique_lock<std::mutex> lock(m);
         if (cancel) return 0;
         if (line.substr(0, 5) == "HTTP/" || line.substr(0, 4) == "ICY ") {
@@ -167,7 +169,8 @@ struct NetStream::Impl {
                 [this](std::string_view block) {
                     // Called under m from body(); an empty block changes nothing.
                     std::string_view b = block;
-                    while (!b.empty() && b.back() == '\0') b.remove_suffix(1);
+                    while (!b.empty() && b.back() == '\0')
+                        b.remove_suffix(1);
                     if (!b.empty()) meta = std::string(b);
                 });
         }
@@ -179,7 +182,8 @@ struct NetStream::Impl {
         if (callback && !lines.empty()) {
             callback(lines.front().c_str(), 0);
             if (options.passHeaderLines)
-                for (std::size_t i = 1; i < lines.size(); ++i) callback(lines[i].c_str(), 0);
+                for (std::size_t i = 1; i < lines.size(); ++i)
+                    callback(lines[i].c_str(), 0);
         }
         lock.lock();
         answered = !failed;
@@ -300,13 +304,11 @@ std::unique_ptr<NetStream> NetStream::open(const std::string& url, const NetOpti
         const bool mayResolve = options.playlist > 0 && depth == 0;
         // A playlist is read without the download callback: the callback
         // hears about the stream that is finally played.
-        auto impl = startDownload(address, options,
-                                  mayResolve && isPlaylistAddress(address) ? nullptr : callback,
-                                  error);
+        auto impl = startDownload(
+            address, options, mayResolve && isPlaylistAddress(address) ? nullptr : callback, error);
         if (!impl) return nullptr;
         std::unique_ptr<NetStream> stream(new NetStream(std::move(impl)));
-        if (!mayResolve || !isPlaylistAddress(address, stream->contentType()))
-            return stream;
+        if (!mayResolve || !isPlaylistAddress(address, stream->contentType())) return stream;
         // Read the list (small, bounded) and open its first stream.
         std::string text;
         char buf[4096];
@@ -329,8 +331,8 @@ std::unique_ptr<NetStream> NetStream::open(const std::string& url, const NetOpti
 }
 
 std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url,
-                                                         const NetOptions& options,
-                                                         DownloadCallback callback, int* error) {
+                                                          const NetOptions& options,
+                                                          DownloadCallback callback, int* error) {
     globalInit();
     auto impl = std::make_unique<NetStream::Impl>();
     impl->url = url;

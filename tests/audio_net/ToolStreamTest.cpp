@@ -1,0 +1,104 @@
+// velmora-tool stream against the loopback server: what it prints, and that
+// a proxy's password never appears in its output.
+
+#include "LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun tool(std::vector<std::string> args) {
+    args.insert(args.begin(), VELMORA_TOOL);
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ToolRun r;
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (rc != 0) return r;
+    auto drain = [](int fd, std::string& to) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            to.append(buf, std::size_t(n));
+        ::close(fd);
+    };
+    drain(outPipe[0], r.out);
+    drain(errPipe[0], r.err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void serve(const std::string& head, int fd, nettest::LoopbackServer& server) {
+    const std::string path = nettest::requestPath(head);
+    if (path == "/radio.m3u") {
+        nettest::LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                              std::to_string(server.url("/live").size() + 1) +
+                                              "\r\n\r\n" + server.url("/live") + "\n");
+    } else if (path == "/live" || path.find("/live") != std::string::npos) {
+        std::string meta = "StreamTitle='Tool Song';";
+        meta.resize(32, '\0');
+        nettest::LoopbackServer::send(
+            fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name:Tool FM\r\n"
+                "icy-br:96\r\nicy-metaint:8\r\n\r\n12345678\x02" +
+                    meta + "abcdefgh");
+    } else {
+        nettest::LoopbackServer::send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    }
+}
+
+} // namespace
+
+TEST(ToolStream, PrintsStatusNameBitRateAndTitle) {
+    nettest::LoopbackServer server(&serve);
+    ToolRun r = tool({"stream", server.url("/radio.m3u"), "--seconds", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"status\":\"HTTP/1.0 200 OK\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"Tool FM\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"bitrate\":\"96\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"title\":\"Tool Song\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"url\":\"" + server.url("/live") + "\""), std::string::npos) << r.out;
+
+    // Through a proxy with credentials: shown as server:port only.
+    std::string proxy = "me:hunter2@127.0.0.1:" + std::to_string(server.port());
+    r = tool({"stream", "http://radio.invalid/live", "--proxy", proxy, "--seconds", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"proxy\":\"127.0.0.1:" + std::to_string(server.port()) + "\""),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(ToolStream, FailuresGoToStandardErrorWithTheCode) {
+    nettest::LoopbackServer server(&serve);
+    ToolRun r = tool({"stream", server.url("/missing")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error code: 2"), std::string::npos) << r.err;
+    r = tool({"stream", server.url("/live"), "--proxy", "secret@nowhere"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    EXPECT_EQ(tool({"stream"}).status, 2);
+}
