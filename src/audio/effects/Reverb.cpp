@@ -27,19 +27,22 @@ float mixToLinear(float db) {
     return db <= -96.0f ? 0.0f : float(detail::dbToLinear(db));
 }
 
-// In-place Hadamard transform of eight values, scaled to keep energy.
+// In-place Hadamard transform of eight values (the butterflies written out,
+// all in registers), scaled to keep energy.
 inline void hadamard8(float* v) {
-    for (int span = 1; span < 8; span <<= 1)
-        for (int i = 0; i < 8; i += span << 1)
-            for (int j = i; j < i + span; ++j) {
-                const float a = v[j];
-                const float b = v[j + span];
-                v[j] = a + b;
-                v[j + span] = a - b;
-            }
+    const float b0 = v[0] + v[1], b1 = v[0] - v[1], b2 = v[2] + v[3], b3 = v[2] - v[3];
+    const float b4 = v[4] + v[5], b5 = v[4] - v[5], b6 = v[6] + v[7], b7 = v[6] - v[7];
+    const float c0 = b0 + b2, c2 = b0 - b2, c1 = b1 + b3, c3 = b1 - b3;
+    const float c4 = b4 + b6, c6 = b4 - b6, c5 = b5 + b7, c7 = b5 - b7;
     constexpr float scale = 0.35355339059327373f; // 1 / sqrt(8)
-    for (int i = 0; i < 8; ++i)
-        v[i] *= scale;
+    v[0] = (c0 + c4) * scale;
+    v[4] = (c0 - c4) * scale;
+    v[1] = (c1 + c5) * scale;
+    v[5] = (c1 - c5) * scale;
+    v[2] = (c2 + c6) * scale;
+    v[6] = (c2 - c6) * scale;
+    v[3] = (c3 + c7) * scale;
+    v[7] = (c3 - c7) * scale;
 }
 
 } // namespace
