@@ -1,6 +1,8 @@
 // The LADSPA host with Debian's plug-ins (ladspa-sdk, swh, tap, cmt).
 
 #include "audio/ladspa/LadspaHost.h"
+#include "audio/effects/EffectChain.h"
+#include "audio/ladspa/LadspaEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +187,20 @@ TEST_F(LadspaHost, DescriptionNameAndVersion) {
     EXPECT_TRUE(host.pluginInfoLoad(kDir / "tap_eq.so"));
     EXPECT_EQ(host.pluginInfoGetName(), "TAP Equalizer");
     EXPECT_EQ(Host::getVersion(), kHostVersion);
+}
+
+TEST_F(LadspaHost, RunsAsAnEntryOfAChannelsEffectChain) {
+    std::uint32_t h = host.load(kDir / "amp.so");
+    ASSERT_TRUE(host.start(h, 0));
+    ASSERT_TRUE(host.setControl(h, host.controls(h)[0].port, 0.5f));
+    audio::effects::EffectChain chain;
+    ASSERT_TRUE(chain.add(7, makeChannelDsp(host, h), 0));
+    auto s = sine(440, 0.8, 1000, 2);
+    chain.process(s.data(), 1000, 2, kRate);
+    EXPECT_NEAR(peak(s, 0, 2), 0.4, 1e-3);
+    // Freed while still in the chain: the sound passes unchanged.
+    ASSERT_TRUE(host.freeDSP(h));
+    auto t = sine(440, 0.8, 1000, 2);
+    chain.process(t.data(), 1000, 2, kRate);
+    EXPECT_NEAR(peak(t, 0, 2), 0.8, 1e-3);
 }
