@@ -188,6 +188,48 @@ TEST(Engine, DiskDriverPlaysExactSamplesAndEnds) {
     }
 }
 
+TEST(Engine, DiskDriverPlaysAMonoFileAtAnotherRate) {
+    TempDir dir;
+    const std::string out = dir.file("played.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    const std::string wav = dir.file("mono.wav");
+    writeWav(wav, 22050, 1, 11025, sine(441.0, 0.5, 22050)); // 0.5 s
+    {
+        Engine engine;
+        ASSERT_TRUE(engine.init(-1, 44100));
+        ASSERT_TRUE(engine.setConfig(CONFIG_BUFFER, 1000));
+        const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(engine.channelSetAttribute(h, ATTRIB_PAN, -1.0f)); // left only
+        ASSERT_TRUE(engine.channelPlay(h, false));
+        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ACTIVE_STOPPED; }));
+        EXPECT_EQ(engine.channelGetPosition(h), 11025u * 2);
+        engine.free();
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<float> played = readFloats(out);
+    // Resampled to 44.1 kHz: twice the frames, the same 441 Hz, on the left.
+    std::size_t first = played.size(), last = 0, crossings = 0;
+    float right = 0, peak = 0;
+    for (std::size_t i = 2; i + 1 < played.size(); i += 2) {
+        right = std::max(right, std::fabs(played[i + 1]));
+        peak = std::max(peak, std::fabs(played[i]));
+        if (played[i - 2] < 0.0f && played[i] >= 0.0f) {
+            first = std::min(first, i / 2);
+            last = i / 2;
+            ++crossings;
+        }
+    }
+    ASSERT_GT(crossings, 100u);
+    EXPECT_NEAR(double(crossings - 1) * 44100.0 / double(last - first), 441.0, 2.0);
+    EXPECT_NEAR(double(last - first) / 44100.0, 0.5, 0.01);
+    EXPECT_NEAR(peak, 0.5f, 0.02f);
+    EXPECT_EQ(right, 0.0f);
+}
+
 TEST(Engine, SeekingLandsOnTheAskedByte) {
     TempDir dir;
     const std::string wav = dir.file("ramp.wav");
