@@ -83,6 +83,13 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
                              "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Loop FM\r\n"
                              "icy-br: 128\r\nicy-metaint: 16\r\n\r\n" +
                                  body);
+    } else if (path == "/shoutcast") {
+        // An old Shoutcast server answers "ICY 200 OK".
+        std::string meta = "StreamTitle='Old School';";
+        meta.resize(32, '\0');
+        LoopbackServer::send(fd, "ICY 200 OK\r\nicy-name:Shout FM\r\nicy-br:64\r\n"
+                                 "icy-metaint:16\r\n\r\n" +
+                                     pattern(16) + std::string(1, '\2') + meta + pattern(16));
     } else if (path == "/station.pls") {
         ok("Content-Type: audio/x-scpls\r\n",
            "[playlist]\nNumberOfEntries=1\nFile1=" + server.url("/file") + "\nTitle1=x\n");
@@ -155,6 +162,18 @@ TEST_F(NetStreamTest, IcyHeadersAndInlineMetadata) {
     EXPECT_NE(std::find(headers.begin(), headers.end(), "icy-br: 128"), headers.end());
     EXPECT_FALSE(s->icyHeaders()); // an HTTP answer, not "ICY 200 OK"
     EXPECT_EQ(NetStream::tagList({"a", "bc"}), std::string("a\0bc\0\0", 6));
+}
+
+TEST_F(NetStreamTest, ShoutcastAnswerGivesIcyHeaders) {
+    int error = -1;
+    auto s = NetStream::open(server.url("/shoutcast"), quick(), nullptr, &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->statusLine(), "ICY 200 OK");
+    auto icy = s->icyHeaders();
+    ASSERT_TRUE(icy);
+    EXPECT_NE(std::find(icy->begin(), icy->end(), "icy-name:Shout FM"), icy->end());
+    EXPECT_EQ(readAll(*s), pattern(16) + pattern(16));
+    EXPECT_EQ(s->meta(), "StreamTitle='Old School';");
 }
 
 TEST_F(NetStreamTest, PlaylistAddressOpensItsFirstStream) {

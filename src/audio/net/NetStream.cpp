@@ -66,6 +66,7 @@ struct NetStream::Impl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* aliases = nullptr;
     std::thread thread;
 
     mutable std::mutex m;
@@ -103,6 +104,7 @@ struct NetStream::Impl {
         }
         if (multi) curl_multi_cleanup(multi);
         curl_slist_free_all(headerList);
+        curl_slist_free_all(aliases);
     }
 
     std::size_t buffered() const { return buffer.size() - head; }
@@ -379,6 +381,9 @@ std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url
     curl_slist* extra = nullptr;
     if (options.icyMetadata) extra = curl_slist_append(extra, "Icy-MetaData: 1");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, extra);
+    // Shoutcast servers answer "ICY 200 OK" in place of an HTTP status line.
+    impl->aliases = curl_slist_append(nullptr, "ICY 200 OK");
+    curl_easy_setopt(e, CURLOPT_HTTP200ALIASES, impl->aliases);
     impl->headerList = extra; // lives as long as the transfer
     curl_multi_add_handle(impl->multi, e);
 
