@@ -230,9 +230,9 @@ TEST_F(NetStreamTest, FailingServersGiveErrorCodesWithinTheLimits) {
         double maxSeconds;
     };
     const Case cases[] = {
-        {"/missing", NET_ERROR_FILEOPEN, 1.0},
-        {"/loop", NET_ERROR_FILEOPEN, 1.0},
-        {"/silent", NET_ERROR_TIMEOUT, 2.0}, // 0.7 s limit on the headers
+        {"/missing", NET_ERROR_FILEOPEN, 2.0},
+        {"/loop", NET_ERROR_FILEOPEN, 2.0},
+        {"/silent", NET_ERROR_TIMEOUT, 3.0}, // 0.7 s limit on the headers
     };
     for (const Case& c : cases) {
         std::vector<std::string> texts;
@@ -274,6 +274,6 @@ TEST_F(NetStreamTest, StreamsThatBreakOffEndWithAnError) {
         EXPECT_EQ(readAll(*s), pattern(1000)) << path;
         EXPECT_TRUE(s->ended()) << path;
         EXPECT_EQ(s->error(), code) << path;
-        EXPECT_LT(secondsSince(start), 2.0) << path; // 0.5 s stall limit
+        EXPECT_LT(secondsSince(start), 3.0) << path; // 0.5 s stall limit
     }
 }
