@@ -73,6 +73,16 @@ function(velmora_check_layering)
   endforeach()
 endfunction()
 
+# The environment of a test program's runs (a list of VAR=value): the program
+# is started through env(1), which also holds for test discovery. (A list
+# given as the ENVIRONMENT property of discovered tests keeps only its first
+# entry.)
+function(velmora_test_environment target env)
+  if(env)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+  endif()
+endfunction()
+
 # A GoogleTest executable registered with ctest.
 function(velmora_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENV" ${ARGN})
@@ -80,7 +90,8 @@ function(velmora_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   velmora_apply_common(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  velmora_test_environment(${name} "${ARG_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 include(GoogleTest)
 
@@ -92,6 +103,6 @@ function(velmora_qt_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} Qt6::Widgets Qt6::Test GTest::gtest)
   velmora_apply_common(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  velmora_test_environment(${name} "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
