@@ -34,6 +34,9 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     instances_.form4 = form4_.get();
     formPreset_ = std::make_unique<TFormPreset>();
     instances_.formPreset = formPreset_.get();
+    // "File IDTags" (with a focused row) shows or hides the tag editor.
+    QObject::connect(playlist_.get(), &TPlaylist::fileIdTagsRequested, form4_.get(),
+                     [editor = form4_.get()] { editor->setVisible(!editor->isVisible()); });
 }
 
 ProgramWindows::~ProgramWindows() {

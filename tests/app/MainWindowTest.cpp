@@ -9,6 +9,7 @@
 #include "options/ui/TForm2.h"
 #include "playlist/ui/TPlaylist.h"
 #include "support/TempDir.h"
+#include "tags/editor/TForm4.h"
 #include "ui/Messages.h"
 #include "vis/ui/TVisualizer.h"
 
@@ -227,4 +228,14 @@ TEST(MainWindow, NoRecordingDeviceDoesNotEndTheProgram) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(shown, (std::vector<QString>{"Initiallization failed",
                                            "Cannot start default recording device!"}));
+}
+
+TEST(MainWindow, FileIdTagsShowsAndHidesTheTagEditor) {
+    ProgramFolder folder;
+    app::ProgramWindows windows({}, folder.path());
+    auto& w = windows.instances();
+    emit w.playlist->fileIdTagsRequested();
+    EXPECT_TRUE(w.form4->isVisible());
+    emit w.playlist->fileIdTagsRequested();
+    EXPECT_FALSE(w.form4->isVisible());
 }
