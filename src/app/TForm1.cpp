@@ -179,7 +179,6 @@ void TForm1::buildControls() {
 
     progressBar = new app::SeekBar(controlsPanel);
     progressBar->setGeometry(7, 79, 324, 10);
-    progressBar->setToolTip("00:00");
 
     // The two repeat buttons, and mute and unmute, lie on top of each other.
     btnRepeatOn = makePictureButton(ui::ButtonImage::RepeatOn, "Repeat", controlsPanel,
