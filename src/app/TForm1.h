@@ -208,4 +208,8 @@ private:
     // data, or 512 FFT magnitudes (made once, never per frame).
     std::array<std::int16_t, 4098> waveform_{};
     std::array<float, 513> fft_{};
+    // A channel that delivers float samples (the WMA decoder asks for them):
+    // its data is read as floats and turned into the 16-bit pairs the scopes read.
+    bool channelFloat_ = false;
+    std::array<float, 1024> floatWave_{};
 };

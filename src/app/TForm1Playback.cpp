@@ -11,6 +11,7 @@
 #include "ui/Messages.h"
 #include "vis/ui/TVisualizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace velmora;
@@ -219,6 +220,7 @@ void TForm1::playItem(int index) {
         audio::ChannelInfo info;
         engine_.channelGetInfo(currentChannel, info);
         nativeRate = float(info.freq);
+        channelFloat_ = (info.flags & audio::SAMPLE_FLOAT) != 0;
         if (info.chans > 2) {
             freeCurrentChannel();
             ui::showMessage(QMessageBox::NoIcon, "Only stereo or mono sources are supported", this);
@@ -458,7 +460,15 @@ void TForm1::MotionTimerTimer() {
     case 0:
     case 1: {
         waveform_.fill(0);
-        engine_.channelGetData(currentChannel, waveform_.data(), 2048);
+        if (channelFloat_) {
+            floatWave_.fill(0.0f);
+            engine_.channelGetData(currentChannel, floatWave_.data(), sizeof floatWave_);
+            for (std::size_t i = 0; i < floatWave_.size(); ++i)
+                waveform_[i] =
+                    std::int16_t(std::lrint(std::clamp(floatWave_[i], -1.0f, 1.0f) * 32767.0f));
+        } else {
+            engine_.channelGetData(currentChannel, waveform_.data(), 2048);
+        }
         const std::span<const std::int16_t> samples(waveform_.data(), 1024);
         if (spectrumStyle == 0) {
             visuals_.circle.Draw(target, samples, 52, 35);

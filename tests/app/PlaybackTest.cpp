@@ -261,3 +261,30 @@ TEST(Playback, AFileNoDecoderOpensPlaysThroughTheFallbackPlayer) {
     p.f().stopPlayback();
     EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Stopped);
 }
+
+TEST(Playback, TheScopesReadFloatChannelsAsSamplesToo) {
+    Player p;
+    // The WMA decoder delivers float samples: the scope must still see a sine
+    // of half scale (about 25 pixels either side of the centre line), not the
+    // float words read as 16-bit noise reaching the frame's edges.
+    const std::string path = (p.folder / "tone.wma").string();
+    ASSERT_TRUE(
+        run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
+             "-af", "volume=0.5", "-ac", "2", "-c:a", "wmav2", "-b:a", "128k", path}));
+    p.f().playItem(p.add(path));
+    ASSERT_NE(p.f().currentChannel, 0u);
+    p.f().spectrumStyle = 1;
+    QTest::qWait(300);
+    p.f().MotionTimerTimer();
+    const auto& surface = p.f().paintBox->surface();
+    const auto line = p.f().visuals().oscilloscope.LineColor;
+    int lit = 0, atEdges = 0;
+    for (int x = 0; x < surface.width(); ++x)
+        for (int y = 0; y < surface.height(); ++y)
+            if (surface.colourAt(x, y) == line) {
+                ++lit;
+                atEdges += y < 5 || y >= surface.height() - 5;
+            }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(atEdges, 0);
+}
