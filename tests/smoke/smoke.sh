@@ -32,8 +32,8 @@ wait_for() {
   return 1
 }
 
-# Starts another copy of the program that must show a message (answered with
-# Return, as a user would) and end with the given exit code.
+# Starts another copy of the program that must show a message (closed by the
+# user) and end with the given exit code.
 expect_message_and_end() {
   local name=$1 message=$2 code=$3 pid rc=0
   "$work/program/velmora" > "$work/$name.log" 2>&1 &
@@ -41,9 +41,11 @@ expect_message_and_end() {
   pids+=($pid)
   wait_for 20 has_window "$pid" || fail "$name: no message shown"
   grep -qF "$message" "$work/$name.log" || fail "$name: not the message \"$message\""
-  # Return until the box is gone: a key sent before the box is mapped is lost.
+  # The user closes the box. A close request rather than a key: keys sent by
+  # xdotool can stay held in the server and auto-repeat into the next box.
+  # Sent until the box is gone, since one sent before it is mapped is lost.
   answer() {
-    for w in $(xdotool search --pid "$1" 2>/dev/null); do xdotool key --window "$w" Return 2>/dev/null; done
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do "$build/tests/smoke/x11_close_request" "$w"; done
     sleep 0.3
     ended "$1"
   }
