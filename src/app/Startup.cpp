@@ -3,6 +3,7 @@
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
 #include "app/TForm1.h"
+#include "app/TerminationSignals.h"
 #include "platform/InstanceLock.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ int runVelmora(int argc, char** argv) {
         QObject::connect(&windows.form1(), &TForm1::closeAccepted, &application,
                          &QApplication::quit);
         windows.form1().show();
+        // A termination signal closes the main window, so its close query saves.
+        const TerminationSignals closeOnSignal([&windows] { windows.form1().close(); });
         result = QApplication::exec();
     }
     return result;

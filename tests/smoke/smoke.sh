@@ -123,6 +123,20 @@ vpl="$work/program/Playlist.vpl"
 [ $(( $(stat -c %s "$vpl") % 339 )) -eq 0 ] || fail "Playlist.vpl is not whole 339-byte records"
 ok "Playlist.vpl written at exit"
 
+# A termination signal (a session logging out) closes the program the same
+# way: it ends cleanly and saves its settings.
+rm -f "$work/program/config.ini"
+"$work/program/velmora" > "$work/term.log" 2>&1 &
+term=$!
+pids+=($term)
+term_window() { [ -n "$(xdotool search --all --pid "$term" --name '^Velmora$' 2>/dev/null | head -n1)" ]; }
+wait_for 20 term_window || fail "term: no window \"Velmora\""
+kill -TERM "$term"
+wait_for 20 ended "$term" || fail "term: SIGTERM did not end the program"
+wait "$term" || fail "term: the program ended with an error after SIGTERM"
+[ -f "$work/program/config.ini" ] || fail "term: no config.ini after SIGTERM"
+ok "SIGTERM closes the program and saves its settings"
+
 # A lock that cannot be made: "Error memory allocation." and the program ends.
 rm -f "$XDG_RUNTIME_DIR/Velmora"
 mkdir "$XDG_RUNTIME_DIR/Velmora"
