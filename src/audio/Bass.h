@@ -66,6 +66,8 @@ inline constexpr std::uint32_t CONFIG_CD_DEVICE = 0x10500;
 // Recording inputs.
 inline constexpr std::uint32_t INPUT_OFF = 0x10000;
 inline constexpr std::uint32_t INPUT_ON = 0x20000;
+// Engine::recordStart: open the recording paused.
+inline constexpr std::uint32_t RECORD_PAUSE = 0x8000;
 
 // Channel types reported by Engine::channelGetInfo.
 inline constexpr std::uint32_t CTYPE_STREAM = 0x10000;

@@ -14,6 +14,7 @@
 #include "audio/Bass.h"
 #include "audio/Source.h"
 #include "audio/effects/EffectChain.h"
+#include "audio/encode/Encoder.h"
 #include "audio/output/Playback.h"
 
 #include <deque>
@@ -24,6 +25,23 @@
 struct SwrContext;
 
 namespace audio {
+
+class Recorder;
+class RecordSource;
+namespace net {
+class NetStream;
+}
+
+// An encoder started on a channel. `mutex` guards `encoder` (taken after
+// the channel's mutex when both are held); the engine's encoder table and
+// the channel both hold the entry.
+struct EncoderEntry {
+    Handle handle = 0;
+    bool autoFree = false;
+    std::mutex mutex;
+    std::unique_ptr<encode::Encoder> encoder; // null once stopped
+    bool ended = false;                       // a write failed: no more feeding
+};
 
 struct Channel {
     Handle handle = 0;
@@ -43,6 +61,18 @@ struct Channel {
     // Effects and DSP in priority order (highest first), run on the sound
     // before it enters the ring (or is handed out by a decoding channel).
     effects::EffectChain effects; // under mutex
+
+    // Encoders fed with the channel's data after its effects (under mutex):
+    // by channelGetData for a decoding channel, by the capture thread for a
+    // recording channel.
+    std::vector<std::shared_ptr<EncoderEntry>> encoders;
+
+    // A recording channel's capture device (set before the handle exists,
+    // closed by release() without the mutex held) and the source that keeps
+    // its latest frames for channelGetData and levels.
+    std::unique_ptr<Recorder> recorder;
+    RecordSource* recordSource = nullptr;  // == source.get() for a recording
+    std::vector<std::uint8_t> recordBytes; // the capture thread's converted block
 
     // Playing channels only (null for decoding channels).
     std::unique_ptr<Playback> playback;

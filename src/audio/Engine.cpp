@@ -7,6 +7,7 @@
 #include "audio/analysis/Spectrum.h"
 #include "audio/output/Mixer.h"
 #include "audio/output/SdlOutput.h"
+#include "audio/record/Recorder.h"
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -28,6 +29,7 @@ std::uint64_t wallNs() {
 } // namespace
 
 Channel::~Channel() {
+    recorder.reset(); // joins the capture thread before the rest goes
     if (resampler) swr_free(&resampler);
 }
 
@@ -68,10 +70,16 @@ bool Engine::free() {
         std::lock_guard lock(tableMutex_);
         for (auto& [handle, channel] : channels_)
             all.push_back(channel);
-        channels_.clear();
         fonts_.clear();
         effectOwners_.clear();
         defaultFonts_.clear();
+    }
+    // Recording channels live on after free(): recordFree() ends them.
+    std::erase_if(all, [](const auto& channel) { return channel->recorder != nullptr; });
+    {
+        std::lock_guard lock(tableMutex_);
+        for (auto& channel : all)
+            channels_.erase(channel->handle);
     }
     for (auto& channel : all)
         release(channel);
@@ -237,12 +245,19 @@ Handle Engine::add(std::shared_ptr<Channel> channel) {
 }
 
 void Engine::release(const std::shared_ptr<Channel>& channel) {
-    std::lock_guard lock(channel->mutex);
-    if (channel->playback) {
-        channel->playback->state.store(ACTIVE_STOPPED);
-        mixer_->detach(channel->slot);
-        channel->slot = -1;
+    // The capture thread takes the channel's mutex: close it first, unlocked.
+    if (channel->recorder) channel->recorder->close();
+    std::vector<std::shared_ptr<EncoderEntry>> encoders;
+    {
+        std::lock_guard lock(channel->mutex);
+        encoders.swap(channel->encoders);
+        if (channel->playback) {
+            channel->playback->state.store(ACTIVE_STOPPED);
+            mixer_->detach(channel->slot);
+            channel->slot = -1;
+        }
     }
+    finishEncoders(std::move(encoders));
 }
 
 bool Engine::streamFree(Handle stream) {

@@ -30,6 +30,8 @@
 #include "audio/DecoderKind.h"
 #include "audio/effects/Effect.h"
 #include "audio/effects/Parameters.h"
+#include "audio/encode/Encoder.h"
+#include "audio/encode/WaveFormat.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +47,11 @@
 
 namespace audio {
 
+namespace ladspa {
+class Host;
+}
 struct Channel;
+struct EncoderEntry;
 class Mixer;
 class SdlOutput;
 class SdlAudioSubsystem;
@@ -215,6 +221,51 @@ public:
     std::optional<std::string> recordGetInputName(int input);
     std::uint32_t recordGetInput(int input, float* volume); // flags | volume%, kBadData
     bool recordSetInput(int input, std::uint32_t flags, float volume);
+    // Starts capturing from the input that is on (the system's default when
+    // none is) as a recording channel: 16-bit, or float with SAMPLE_FLOAT.
+    // flags: RECORD_PAUSE opens it paused (channelPlay starts it). `proc`
+    // runs on the capture thread with each block, after the channel's
+    // effects and encoders; false stops the recording. Needs recordInit().
+    // The channel is freed with streamFree (or recordFree).
+    using RecordProc = std::function<bool(const void* data, std::uint32_t bytes)>;
+    Handle recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+                       RecordProc proc = {});
+
+    // ---- encoders on a channel, fed its data after the effects: a
+    // decoding channel as channelGetData reads it, a recording channel as it
+    // is captured.
+    // commandLine: an encoder program and its arguments (split as a shell
+    // splits words, never run by a shell; looked for in the program's folder,
+    // then on PATH, ".exe" dropped), fed a WAV stream on its standard input;
+    // with encode::ENCODE_PCM the name of a WAV file to write. flags:
+    // ENCODE_PCM, ENCODE_AUTOFREE (freed with the channel), ENCODE_FP_*.
+    // `output` receives the program's standard output (on a thread of its
+    // own). Returns the encoder's handle.
+    using EncodeOutput = std::function<void(const void* data, std::size_t bytes)>;
+    Handle encodeStart(Handle channel, const std::string& commandLine, std::uint32_t flags,
+                       EncodeOutput output = {});
+    // An encoder or a channel handle (any of its encoders): ACTIVE_PLAYING
+    // while it takes data, else ACTIVE_STOPPED.
+    std::uint32_t encodeIsActive(Handle handle);
+    // Finishes and frees the encoder (or every encoder of a channel).
+    bool encodeStop(Handle handle);
+    // The window layer's format choice, in place of a system codec chooser:
+    // nullopt = cancelled.
+    using WaveFormatChooser = std::function<std::optional<encode::WaveFormat>(
+        const std::vector<encode::WaveFormatChoice>& choices, const std::string& title)>;
+    void setWaveFormatChooser(WaveFormatChooser chooser);
+    // size 0: the bytes a format needs (18). Otherwise asks the chooser for
+    // a format for this channel and writes it as WAVEFORMATEX into `buffer`;
+    // a cancel (or no chooser) is error 2000. flags: encode::ACM_DEFAULT.
+    std::uint32_t encodeGetACMFormat(Handle channel, void* buffer, std::uint32_t size,
+                                     const std::string& title, std::uint32_t flags);
+    // Writes the channel's data to a WAV file in the given WAVEFORMATEX format.
+    Handle encodeStartACMFile(Handle channel, const void* format, std::uint32_t flags,
+                              const std::string& file);
+
+    // ---- DSP plug-ins: a started plug-in of `host` processes the channel's
+    // sound as an entry of its effect chain. `host` must outlive the channel.
+    Handle channelSetDSP(ladspa::Host& host, std::uint32_t plugin, Handle channel, int priority);
 
 private:
     friend class UpdateThread;
@@ -241,6 +292,12 @@ private:
     void updateLoop();
     void wake();
     std::string cdDevice() const;
+    // Stops a freed channel's encoders; the AUTOFREE ones are freed too.
+    void finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries);
+    static bool feedRecording(Channel& channel, float* frames, std::size_t count, float gain,
+                              const RecordProc& proc);
+    Handle addEncoder(const std::shared_ptr<Channel>& channel,
+                      std::unique_ptr<encode::Encoder> encoder, std::uint32_t flags);
 
     std::atomic<int> error_{ERROR_OK};
 
@@ -258,6 +315,12 @@ private:
     std::unordered_map<Handle, Font> fonts_;
     std::vector<MidiFont> defaultFonts_;
     std::unordered_map<Handle, std::weak_ptr<Channel>> effectOwners_; // fx -> channel
+    struct EncoderRef {
+        std::shared_ptr<EncoderEntry> entry;
+        std::weak_ptr<Channel> channel;
+    };
+    std::unordered_map<Handle, EncoderRef> encoders_;
+    WaveFormatChooser chooser_;
     Handle nextHandle_ = 1;
     std::optional<std::string> proxy_;
     std::string midiDefaultFont_;

@@ -5,8 +5,10 @@
 #include "audio/Engine.h"
 #include "audio/UserStream.h"
 #include "audio/decoders/Decoders.h"
+#include "audio/effects/Effects.h"
 #include "audio/output/Mixer.h"
 #include "audio/output/SdlOutput.h"
+#include "audio/record/Recorder.h"
 #include "audio/tempo/TempoSource.h"
 
 #include <cmath>
@@ -154,6 +156,13 @@ Handle Engine::tempoCreate(Handle sourceHandle, std::uint32_t flags) {
 bool Engine::channelPlay(Handle handle, bool restart) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
+    if (channel->recorder) {
+        // Not under the channel's mutex: pausing waits for the capture
+        // thread, which takes it.
+        channel->recorder->setState(ACTIVE_PLAYING);
+        ok();
+        return true;
+    }
     std::lock_guard lock(channel->mutex);
     if (!channel->playback) return fail(ERROR_DECODE);
     if (!output_->isOpen()) return fail(ERROR_START);
@@ -185,6 +194,14 @@ bool Engine::channelPlay(Handle handle, bool restart) {
 bool Engine::channelPause(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
+    if (channel->recorder) {
+        const std::uint32_t state = channel->recorder->state();
+        if (state == ACTIVE_PAUSED) return fail(ERROR_ALREADY);
+        if (state != ACTIVE_PLAYING) return fail(ERROR_NOPLAY);
+        channel->recorder->setState(ACTIVE_PAUSED);
+        ok();
+        return true;
+    }
     std::lock_guard lock(channel->mutex);
     if (!channel->playback) return fail(ERROR_DECODE);
     std::uint32_t state = channel->playback->state.load();
@@ -201,6 +218,11 @@ bool Engine::channelPause(Handle handle) {
 bool Engine::channelStop(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
+    if (channel->recorder) {
+        channel->recorder->setState(ACTIVE_STOPPED);
+        ok();
+        return true;
+    }
     std::lock_guard lock(channel->mutex);
     if (!channel->playback) return fail(ERROR_DECODE);
     Playback& pb = *channel->playback;
@@ -225,6 +247,7 @@ std::uint32_t Engine::channelIsActive(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return ACTIVE_STOPPED;
     ok();
+    if (channel->recorder) return channel->recorder->state();
     if (!channel->playback) {
         // A decoding channel is "playing" until its source ends.
         std::lock_guard lock(channel->mutex);
@@ -425,6 +448,10 @@ Handle Engine::channelSetFX(Handle handle, std::uint32_t type, int priority) {
     if (!channel) return 0;
     auto effect = effects::createEffect(type);
     if (!effect) return fail(ERROR_ILLTYPE), 0;
+    // The amplifier's delay is given in bytes of the channel's data.
+    if (type == effects::FX_BFX_DAMP)
+        static_cast<effects::Damp&>(*effect).setSampleBytes((channel->flags & SAMPLE_FLOAT) ? 4
+                                                                                            : 2);
     return channelAddEffect(handle, priority, std::move(effect));
 }
 

@@ -6,6 +6,7 @@
 #include "audio/Engine.h"
 #include "audio/analysis/Spectrum.h"
 #include "audio/output/Mixer.h"
+#include "audio/record/RecordSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,14 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
     std::vector<float>& data = channel->playback ? local : channel->readBuffer;
     data.assign(frames * f.channels, 0.0f);
 
-    if (!channel->playback) {
+    if (channel->recordSource) {
+        // A recording hands out what was captured since the last call (the
+        // FFT: the latest frames).
+        if (fft)
+            channel->recordSource->latest(data.data(), frames);
+        else
+            frames = channel->recordSource->read(data.data(), frames);
+    } else if (!channel->playback) {
         frames = readDecoding(*channel, data.data(), frames);
         if (frames == 0 && !fft) return fail(ERROR_ENDED), kBadData;
     } else {
@@ -90,6 +98,15 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
         for (std::size_t i = 0; i < samples; ++i)
             out[i] = toInt16(data[i]);
     }
+    // A decoding channel's encoders get exactly what the caller got.
+    if (!channel->playback && !channel->recordSource) {
+        const std::size_t bytes = frames * channel->bytesPerFrame();
+        for (const auto& entry : channel->encoders) {
+            std::lock_guard encoderLock(entry->mutex);
+            if (entry->encoder && !entry->ended && !entry->encoder->write(buffer, bytes))
+                entry->ended = true;
+        }
+    }
     ok();
     return std::uint32_t(frames * channel->bytesPerFrame());
 }
@@ -100,7 +117,15 @@ std::uint32_t Engine::channelGetLevel(Handle handle) {
     std::lock_guard lock(channel->mutex);
     const SourceFormat f = channel->source->format();
     float left = 0.0f, right = 0.0f;
-    if (!channel->playback) {
+    if (channel->recordSource) {
+        const std::size_t frames = std::max<std::size_t>(f.rate / 50, 1);
+        std::vector<float> data(frames * f.channels);
+        channel->recordSource->latest(data.data(), frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            left = std::max(left, std::fabs(data[i * f.channels]));
+            right = std::max(right, std::fabs(data[i * f.channels + (f.channels > 1 ? 1 : 0)]));
+        }
+    } else if (!channel->playback) {
         const std::size_t frames = std::max<std::size_t>(f.rate / 50, 1);
         std::vector<float> data(frames * f.channels);
         const std::size_t got = readDecoding(*channel, data.data(), frames);

@@ -120,6 +120,21 @@ bool Engine::recordInit(int device) {
 bool Engine::recordFree() {
     std::lock_guard setup(setupMutex_);
     if (!recordSubsystem_) return fail(ERROR_INIT);
+    std::vector<std::shared_ptr<Channel>> recordings;
+    {
+        std::lock_guard lock(tableMutex_);
+        for (auto it = channels_.begin(); it != channels_.end();) {
+            if (it->second->recorder) {
+                recordings.push_back(it->second);
+                forgetEffects(it->second.get(), nullptr);
+                it = channels_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& channel : recordings)
+        release(channel);
     recordSubsystem_.reset();
     inputs_.clear();
     inputVolumes_.clear();

@@ -8,11 +8,16 @@
 #include <mutex>
 
 namespace audio {
+
+std::mutex& sdlSubsystemMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 namespace {
 
 std::mutex& subsystemMutex() {
-    static std::mutex mutex;
-    return mutex;
+    return sdlSubsystemMutex();
 }
 int subsystemUsers = 0; // guarded by subsystemMutex()
 

@@ -11,10 +11,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace audio {
+
+// The process-wide mutex around SDL's audio subsystem count and device
+// opening and closing (capture devices take it too).
+std::mutex& sdlSubsystemMutex();
 
 // RAII use of SDL's audio subsystem.
 class SdlAudioSubsystem {

@@ -1,0 +1,201 @@
+// Encoders on a channel: outside encoder programs, our WAV writer, the
+// wave-format choice; and DSP plug-ins as entries of the effect chain.
+
+#include "audio/Channel.h"
+#include "audio/Engine.h"
+#include "audio/effects/Effects.h"
+#include "audio/encode/ChildEncoder.h"
+#include "audio/encode/WavWriter.h"
+#include "audio/ladspa/LadspaEffect.h"
+
+#include <cstring>
+
+namespace audio {
+namespace {
+
+encode::SampleType sampleTypeOf(const Channel& channel) {
+    return (channel.flags & SAMPLE_FLOAT) ? encode::SampleType::Float32 : encode::SampleType::Int16;
+}
+
+void stopEntry(EncoderEntry& entry, bool free) {
+    std::lock_guard lock(entry.mutex);
+    if (entry.encoder) entry.encoder->stop();
+    if (free) entry.encoder.reset();
+}
+
+} // namespace
+
+Handle Engine::addEncoder(const std::shared_ptr<Channel>& channel,
+                          std::unique_ptr<encode::Encoder> encoder, std::uint32_t flags) {
+    auto entry = std::make_shared<EncoderEntry>();
+    entry->encoder = std::move(encoder);
+    entry->autoFree = (flags & encode::ENCODE_AUTOFREE) != 0;
+    {
+        std::lock_guard lock(tableMutex_);
+        // The channel may have been freed meanwhile: its encoder then ends here.
+        if (channels_.find(channel->handle) == channels_.end()) {
+            error_.store(ERROR_HANDLE);
+            entry->encoder->stop();
+            return 0;
+        }
+        entry->handle = newHandle();
+        encoders_.emplace(entry->handle, EncoderRef{entry, channel});
+    }
+    std::lock_guard lock(channel->mutex);
+    channel->encoders.push_back(entry);
+    ok();
+    return entry->handle;
+}
+
+void Engine::finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries) {
+    for (const auto& entry : entries)
+        stopEntry(*entry, entry->autoFree);
+    std::lock_guard lock(tableMutex_);
+    for (const auto& entry : entries)
+        if (entry->autoFree) encoders_.erase(entry->handle);
+}
+
+Handle Engine::encodeStart(Handle handle, const std::string& commandLine, std::uint32_t flags,
+                           EncodeOutput output) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return 0;
+    if (channel->playback) return fail(ERROR_NOTAVAIL), 0; // fed only where data is read
+    encode::SampleType type;
+    SourceFormat f;
+    {
+        std::lock_guard lock(channel->mutex);
+        type = sampleTypeOf(*channel);
+        f = channel->source->format();
+    }
+    if (f.channels == 0 || f.channels > 0xFFFF) return fail(ERROR_FORMAT), 0;
+    const encode::WaveFormat out =
+        encode::outputFormat(type, std::uint16_t(f.channels), f.rate, flags);
+    std::unique_ptr<encode::Encoder> encoder;
+    if (flags & encode::ENCODE_PCM) {
+        encoder = encode::WavFileEncoder::open(commandLine, out, type);
+    } else {
+        encode::ChildEncoder::Options options;
+        options.output = std::move(output);
+        encoder = encode::ChildEncoder::start(commandLine, out, type, options);
+    }
+    if (!encoder) return fail(ERROR_FILEOPEN), 0;
+    return addEncoder(channel, std::move(encoder), flags);
+}
+
+std::uint32_t Engine::encodeIsActive(Handle handle) {
+    std::vector<std::shared_ptr<EncoderEntry>> entries;
+    {
+        std::lock_guard lock(tableMutex_);
+        auto at = encoders_.find(handle);
+        if (at != encoders_.end()) {
+            entries.push_back(at->second.entry);
+        } else if (handle != 0 && channels_.count(handle)) {
+            for (auto& [h, ref] : encoders_) {
+                const auto owner = ref.channel.lock();
+                if (owner && owner->handle == handle) entries.push_back(ref.entry);
+            }
+        } else {
+            error_.store(ERROR_HANDLE);
+            return ACTIVE_STOPPED;
+        }
+    }
+    ok();
+    for (const auto& entry : entries) {
+        std::lock_guard lock(entry->mutex);
+        if (entry->encoder && !entry->ended && entry->encoder->isActive()) return ACTIVE_PLAYING;
+    }
+    return ACTIVE_STOPPED;
+}
+
+bool Engine::encodeStop(Handle handle) {
+    std::vector<EncoderRef> refs;
+    {
+        std::lock_guard lock(tableMutex_);
+        auto at = encoders_.find(handle);
+        if (at != encoders_.end()) {
+            refs.push_back(at->second);
+            encoders_.erase(at);
+        } else if (handle != 0 && channels_.count(handle)) {
+            for (auto it = encoders_.begin(); it != encoders_.end();) {
+                const auto owner = it->second.channel.lock();
+                if (owner && owner->handle == handle) {
+                    refs.push_back(it->second);
+                    it = encoders_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        } else {
+            return fail(ERROR_HANDLE);
+        }
+    }
+    for (const EncoderRef& ref : refs) {
+        if (auto channel = ref.channel.lock()) {
+            std::lock_guard lock(channel->mutex);
+            std::erase(channel->encoders, ref.entry);
+        }
+        // Unlocked but for the entry: a child may take a while to finish.
+        stopEntry(*ref.entry, true);
+    }
+    ok();
+    return true;
+}
+
+void Engine::setWaveFormatChooser(WaveFormatChooser chooser) {
+    std::lock_guard lock(tableMutex_);
+    chooser_ = std::move(chooser);
+}
+
+std::uint32_t Engine::encodeGetACMFormat(Handle handle, void* buffer, std::uint32_t size,
+                                         const std::string& title, std::uint32_t flags) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return 0;
+    if (size == 0) return ok(), std::uint32_t(encode::kWaveFormatExSize);
+    if (!buffer || size < encode::kWaveFormatExSize) return fail(ERROR_ILLPARAM), 0;
+    encode::SampleType type;
+    SourceFormat f;
+    {
+        std::lock_guard lock(channel->mutex);
+        type = sampleTypeOf(*channel);
+        f = channel->source->format();
+    }
+    WaveFormatChooser chooser;
+    {
+        std::lock_guard lock(tableMutex_);
+        chooser = chooser_;
+    }
+    if (!chooser) return fail(encode::ERROR_ACM_CANCEL), 0;
+    const auto choices = encode::waveFormatChoices(std::uint16_t(f.channels), f.rate, type, flags);
+    const std::optional<encode::WaveFormat> chosen = chooser(choices, title);
+    if (!chosen || !chosen->valid()) return fail(encode::ERROR_ACM_CANCEL), 0;
+    const std::string form = encode::toWaveFormatEx(*chosen);
+    std::memcpy(buffer, form.data(), form.size());
+    ok();
+    return std::uint32_t(form.size());
+}
+
+Handle Engine::encodeStartACMFile(Handle handle, const void* format, std::uint32_t flags,
+                                  const std::string& file) {
+    std::shared_ptr<Channel> channel = find(handle);
+    if (!channel) return 0;
+    if (channel->playback) return fail(ERROR_NOTAVAIL), 0;
+    if (!format) return fail(ERROR_ILLPARAM), 0;
+    const auto wave = encode::fromWaveFormatEx(format, encode::kWaveFormatExSize);
+    if (!wave) return fail(ERROR_FORMAT), 0;
+    encode::SampleType type;
+    {
+        std::lock_guard lock(channel->mutex);
+        type = sampleTypeOf(*channel);
+    }
+    auto encoder = encode::WavFileEncoder::open(file, *wave, type);
+    if (!encoder) return fail(ERROR_FILEOPEN), 0;
+    return addEncoder(channel, std::move(encoder), flags);
+}
+
+Handle Engine::channelSetDSP(ladspa::Host& host, std::uint32_t plugin, Handle channel,
+                             int priority) {
+    if (!find(channel)) return 0;
+    return channelAddEffect(channel, priority, ladspa::makeChannelDsp(host, plugin));
+}
+
+} // namespace audio
