@@ -1,16 +1,27 @@
-// velmora-tool convert IN OUT.wav [--bits 8|16|24|32] [--tempo T] [--pitch P]
-// [--rate HZ] [--seconds S]: decodes IN through the decoder chain and the
-// tempo stream as fast as the machine can, into a WAV file.
+// velmora-tool convert IN OUT.wav|OUT.mp3|OUT.ogg [--bits 8|16|24|32]
+// [--tempo T] [--pitch P] [--rate HZ] [--seconds S] [--eq b1,...,b10]
+// [--gain G] [--reverb R] [--autogain]: decodes IN through the decoder chain,
+// the tempo stream and the equalizer's effects as fast as the machine can,
+// into a WAV file or through lame (MP3) or oggenc (Ogg Vorbis).
+//
+// The effect options take the equalizer window's slider positions and turn
+// them into settings as the window does (EqualizerSettings.h): --eq the ten
+// band sliders (-15 ... 15, negative raises), --gain the gain slider
+// (-12 ... 12, negative raises), --reverb the reverb slider (0 ... 20).
 
 #include "audio/DecoderChain.h"
 #include "audio/Engine.h"
+#include "audio/effects/EqualizerSettings.h"
 #include "audio/wav/WavWriter.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 namespace velmora::tool {
@@ -22,11 +33,69 @@ bool number(const std::string& text, double& value) {
     return end && *end == '\0' && !text.empty();
 }
 
+bool integer(const std::string& text, int low, int high, int& value) {
+    double v = 0;
+    if (!number(text, v) || v != std::floor(v) || v < low || v > high) return false;
+    value = int(v);
+    return true;
+}
+
+// Ten comma-separated band positions.
+bool bands(const std::string& text, std::vector<int>& out) {
+    std::stringstream in(text);
+    std::string item;
+    out.clear();
+    while (std::getline(in, item, ',')) {
+        int v = 0;
+        if (!integer(item, -15, 15, v)) return false;
+        out.push_back(v);
+    }
+    return out.size() == 10 && (text.empty() || text.back() != ',');
+}
+
+// One word of a command line as the encoders split it: quoted so that
+// spaces and quotes in a file name stay part of it.
+std::string shellQuoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 int convertCommand(const Args& args) {
     std::vector<std::string> files;
     double bits = 16, tempo = 0, pitch = 0, rate = 0, seconds = -1;
+    std::vector<int> eq;
+    std::optional<int> gain, reverb;
+    bool autogain = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--autogain") {
+            autogain = true;
+            continue;
+        }
+        if (a == "--eq" || a == "--gain" || a == "--reverb") {
+            int v = 0;
+            const bool good =
+                i + 1 < args.size() && (a == "--eq"     ? bands(args[i + 1], eq)
+                                        : a == "--gain" ? integer(args[i + 1], -12, 12, v)
+                                                        : integer(args[i + 1], 0, 20, v));
+            if (!good) {
+                std::fprintf(stderr, "velmora-tool convert: %s wants %s\n", a.c_str(),
+                             a == "--eq"     ? "ten positions -15...15, comma-separated"
+                             : a == "--gain" ? "a position -12...12"
+                                             : "a position 0...20");
+                return 2;
+            }
+            if (a == "--gain") gain = v;
+            if (a == "--reverb") reverb = v;
+            ++i;
+            continue;
+        }
         double* target = a == "--bits"      ? &bits
                          : a == "--tempo"   ? &tempo
                          : a == "--pitch"   ? &pitch
@@ -44,18 +113,21 @@ int convertCommand(const Args& args) {
         }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: velmora-tool convert IN OUT.wav [--bits 8|16|24|32] "
-                             "[--tempo T] [--pitch P] [--rate HZ] [--seconds S]\n");
+        std::fprintf(stderr, "usage: velmora-tool convert IN OUT.wav|.mp3|.ogg [--bits 8|16|24|32] "
+                             "[--tempo T] [--pitch P] [--rate HZ] [--seconds S] "
+                             "[--eq b1,...,b10] [--gain G] [--reverb R] [--autogain]\n");
         return 2;
     }
     if (!(bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
         std::fprintf(stderr, "velmora-tool convert: --bits is 8, 16, 24 or 32\n");
         return 2;
     }
-    if (std::filesystem::path(files[1]).extension() != ".wav") {
-        std::fprintf(stderr, "velmora-tool convert: only WAV output is made here\n");
+    const std::string extension = std::filesystem::path(files[1]).extension().string();
+    if (extension != ".wav" && extension != ".mp3" && extension != ".ogg") {
+        std::fprintf(stderr, "velmora-tool convert: OUT ends in .wav, .mp3 or .ogg\n");
         return 2;
     }
+    const bool toWav = extension == ".wav";
     audio::Engine engine;
     if (!engine.init(0, 44100)) {
         std::fprintf(stderr, "velmora-tool convert: the audio engine did not start\n");
@@ -63,7 +135,7 @@ int convertCommand(const Args& args) {
     }
     // 16-bit output reads 16-bit samples straight from the engine; the
     // other depths read floats and convert them once.
-    const bool direct16 = bits == 16;
+    const bool direct16 = bits == 16 || !toWav;
     audio::ChainOptions options;
     options.sampleFlags = direct16 ? 0 : audio::SAMPLE_FLOAT;
     const audio::ChainResult r = audio::openWithChain(engine, files[0], options);
@@ -84,12 +156,81 @@ int convertCommand(const Args& args) {
     audio::ChannelInfo info;
     engine.channelGetInfo(h, info);
 
+    // The equalizer's effects, in the window's order: bands, gain, reverb,
+    // automatic gain (highest priority first).
+    namespace fx = audio::effects;
+    auto addEffect = [&](std::uint32_t type, int priority, auto&& settings) {
+        const audio::Handle effect = engine.channelSetFX(h, type, priority);
+        return effect != 0 && engine.fxSetParameters(effect, fx::Parameters(settings));
+    };
+    bool effectsSet = true;
+    if (!eq.empty()) {
+        const audio::Handle effect = engine.channelSetFX(h, fx::FX_BFX_PEAKEQ, 4);
+        effectsSet = effect != 0;
+        for (int band = 0; band < 10 && effectsSet; ++band)
+            effectsSet = engine.fxSetParameters(
+                effect, fx::Parameters(fx::equalizerBand(band, eq[std::size_t(band)])));
+    }
+    if (gain && effectsSet) effectsSet = addEffect(fx::FX_DX8_COMPRESSOR, 3, fx::outputGain(*gain));
+    if (reverb && effectsSet)
+        effectsSet = addEffect(fx::FX_DX8_REVERB, 2, fx::equalizerReverb(*reverb));
+    if (autogain && effectsSet) {
+        const std::uint64_t bytesPerSecond = std::uint64_t(info.freq) * info.chans *
+                                             ((options.sampleFlags & audio::SAMPLE_FLOAT) ? 4 : 2);
+        effectsSet = addEffect(fx::FX_BFX_DAMP, 1, fx::autoGain(bytesPerSecond));
+    }
+    if (!effectsSet) {
+        std::fprintf(stderr, "velmora-tool convert: the effects could not be set (error %d)\n",
+                     engine.errorGetCode());
+        return 1;
+    }
+    const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
+
+    if (!toWav) {
+        // MP3 and Ogg: the player's encoder command lines, fed the channel's
+        // 16-bit data as it is read.
+        const std::string line = extension == ".mp3"
+                                     ? "lame --alt-preset standard - " + shellQuoted(files[1])
+                                     : "oggenc -Q -o " + shellQuoted(files[1]) + " -";
+        const audio::Handle encoder = engine.encodeStart(h, line, 0);
+        if (encoder == 0) {
+            std::fprintf(stderr, "velmora-tool convert: Couldn't start encoding.\n");
+            return 1;
+        }
+        std::vector<std::int16_t> block(16384 * info.chans);
+        std::uint64_t frames = 0;
+        while (frames < limit) {
+            const std::uint64_t want = std::min<std::uint64_t>(16384, limit - frames);
+            const std::uint32_t got =
+                engine.channelGetData(h, block.data(), std::uint32_t(want * info.chans * 2));
+            if (got == audio::kBadData || got == 0) break;
+            frames += got / (2 * info.chans);
+            if (engine.encodeIsActive(encoder) != audio::ACTIVE_PLAYING) break;
+        }
+        const bool active = engine.encodeIsActive(encoder) == audio::ACTIVE_PLAYING;
+        engine.encodeStop(encoder);
+        std::error_code ec;
+        if (!active || std::filesystem::file_size(files[1], ec) == 0 || ec) {
+            std::fprintf(stderr, "velmora-tool convert: the encoder failed on %s\n",
+                         files[1].c_str());
+            return 1;
+        }
+        JsonObject out;
+        out.add("input", files[0]).add("output", files[1]);
+        out.add("decoder", audio::decoderName(r.kind));
+        out.add("rate", std::int64_t(info.freq)).add("channels", std::int64_t(info.chans));
+        out.add("encoder", extension == ".mp3" ? "lame" : "oggenc");
+        out.add("frames", std::int64_t(frames));
+        out.add("seconds", double(frames) / double(info.freq));
+        std::printf("%s\n", out.str().c_str());
+        return 0;
+    }
+
     audio::WavWriter writer;
     if (!writer.open(files[1], info.freq, info.chans, std::uint32_t(bits))) {
         std::fprintf(stderr, "velmora-tool convert: cannot write %s\n", files[1].c_str());
         return 1;
     }
-    const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
     std::vector<float> block(16384 * info.chans);
     const std::size_t sampleBytes = direct16 ? 2 : sizeof(float);
     while (writer.framesWritten() < limit) {
@@ -124,8 +265,9 @@ int convertCommand(const Args& args) {
 } // namespace
 
 VELMORA_TOOL_COMMAND(convert,
-                     "convert IN OUT.wav [--bits N] [--tempo T] [--pitch P] [--rate HZ] "
-                     "[--seconds S]   decode to WAV",
+                     "convert IN OUT.wav|.mp3|.ogg [--bits N] [--tempo T] [--pitch P] "
+                     "[--rate HZ] [--seconds S] [--eq b1,...,b10] [--gain G] [--reverb R] "
+                     "[--autogain]   decode to WAV, MP3 or Ogg",
                      convertCommand);
 
 } // namespace velmora::tool

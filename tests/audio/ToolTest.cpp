@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace audio::test;
@@ -72,10 +73,120 @@ TEST(Tool, ConvertWithTempoBitsAndSeconds) {
     out = tool({"convert", wav, dir.file("cut.wav"), "--seconds", "1.5", "--bits", "32"}, code);
     EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("\"frames\":66150"), std::string::npos) << out;
-    tool({"convert", wav, dir.file("out.mp3")}, code);
-    EXPECT_NE(code, 0); // MP3 output comes later
+    tool({"convert", wav, dir.file("out.flac")}, code);
+    EXPECT_NE(code, 0);
     tool({"convert", wav, dir.file("x.wav"), "--bits", "12"}, code);
     EXPECT_NE(code, 0);
+}
+
+// RMS in dB of a file decoded by ffmpeg, over its second half-second to
+// its 1.5th second (after any effect has settled).
+double rmsDb(const std::string& file) {
+    const std::string raw = file + ".raw";
+    if (!ffmpeg(file, raw, {"-f", "f32le", "-ac", "2", "-ar", "44100"})) return -999;
+    const std::vector<float> s = readFloats(raw);
+    const std::size_t from = 44100 / 2 * 2, to = std::min<std::size_t>(44100 * 3 / 2 * 2, s.size());
+    if (to <= from) return -999;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(s[i]) * s[i];
+    return 10 * std::log10(sum / double(to - from));
+}
+
+TEST(Tool, ConvertEncodesMp3AndOgg) {
+    if (!haveProgram("lame") || !haveProgram("oggenc")) GTEST_SKIP() << "lame or oggenc missing";
+    TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    writeWav(wav, 44100, 2, 44100 * 2, sine(1000, 0.25, 44100));
+    const double source = rmsDb(wav);
+    for (const char* name : {"it's out.mp3", "out.ogg"}) {
+        SCOPED_TRACE(name);
+        int code = -1;
+        const std::string out = tool({"convert", wav, dir.file(name), "--seconds", "1.8"}, code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("\"frames\":79380"), std::string::npos) << out;
+        EXPECT_NEAR(rmsDb(dir.file(name)), source, 0.3);
+    }
+}
+
+TEST(Tool, ConvertEffectOptionsChangeTheSoundAsTheSlidersDo) {
+    TempDir dir;
+    const std::string loud = dir.file("loud.wav"), quiet = dir.file("quiet.wav"),
+                      soft = dir.file("soft.wav");
+    writeWav(loud, 44100, 2, 44100 * 2, sine(1000, 0.1, 44100));
+    writeWav(quiet, 44100, 2, 44100 * 2, sine(1000, 0.01, 44100));
+    writeWav(soft, 44100, 2, 44100 * 2, sine(1000, 0.05, 44100));
+    struct Case {
+        const char* name;
+        const std::string* input;
+        std::vector<std::string> options;
+        double change; // dB against the plain conversion
+        double tolerance;
+    };
+    const std::string flat = "0,0,0,0,0,0,0,0,0,0";
+    const Case cases[] = {
+        // A band slider up (negative position) raises its band: -12 gives +4 dB.
+        {"1 kHz band up", &loud, {"--eq", "0,0,0,0,0,-12,0,0,0,0"}, 4.0, 0.5},
+        {"1 kHz band down", &loud, {"--eq", "0,0,0,0,0,12,0,0,0,0"}, -4.0, 0.5},
+        {"30 Hz band leaves 1 kHz", &loud, {"--eq", "-15,0,0,0,0,0,0,0,0,0"}, 0.0, 0.5},
+        {"flat", &loud, {"--eq", flat}, 0.0, 0.05},
+        // The gain slider's compressor gain on a signal under its threshold.
+        {"gain up", &quiet, {"--gain", "-12"}, 6.0, 0.5},
+        {"no reverb", &loud, {"--reverb", "20"}, 0.0, 0.05},
+        // The automatic gain brings a soft signal up towards its target
+        // (30000 of 32768 at the peaks: about -3.8 dB RMS from -29 dB) and
+        // leaves one under its quiet level (800) alone.
+        {"autogain", &soft, {"--autogain"}, 24.5, 2.5},
+        {"autogain under the quiet level", &quiet, {"--autogain"}, 0.0, 0.05},
+    };
+    int code = -1;
+    tool({"convert", loud, dir.file("loud-plain.wav")}, code);
+    ASSERT_EQ(code, 0);
+    tool({"convert", quiet, dir.file("quiet-plain.wav")}, code);
+    ASSERT_EQ(code, 0);
+    const double plainLoud = rmsDb(dir.file("loud-plain.wav"));
+    const double plainQuiet = rmsDb(dir.file("quiet-plain.wav"));
+    const double plainSoft = rmsDb(soft);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"convert", *c.input, dir.file("fx.wav")};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const std::string out = tool(argv, code);
+        ASSERT_EQ(code, 0) << out;
+        const double plain = c.input == &loud    ? plainLoud
+                             : c.input == &quiet ? plainQuiet
+                                                 : plainSoft;
+        EXPECT_NEAR(rmsDb(dir.file("fx.wav")) - plain, c.change, c.tolerance);
+    }
+    // Full reverb adds a tail: the sound goes on after the input has ended.
+    tool({"convert", loud, dir.file("wet.wav"), "--reverb", "0"}, code);
+    ASSERT_EQ(code, 0);
+    const std::string raw = dir.file("wet.raw");
+    ASSERT_TRUE(ffmpeg(dir.file("wet.wav"), raw, {"-f", "f32le"}));
+    const std::vector<float> wet = readFloats(raw);
+    ASSERT_GE(wet.size(), 44100u * 2 * 2);
+    double plainEnergy = 0, wetEnergy = 0;
+    const std::vector<float> dry = [&] {
+        ffmpeg(dir.file("loud-plain.wav"), dir.file("dry.raw"), {"-f", "f32le"});
+        return readFloats(dir.file("dry.raw"));
+    }();
+    ASSERT_EQ(dry.size(), wet.size());
+    for (std::size_t i = 0; i < dry.size(); ++i) {
+        plainEnergy += double(dry[i]) * dry[i];
+        wetEnergy += double(wet[i] - dry[i]) * (wet[i] - dry[i]);
+    }
+    EXPECT_GT(wetEnergy, plainEnergy * 0.01);
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--eq", "1,2"},
+                                                {"--eq", "0,0,0,0,0,0,0,0,0,16"},
+                                                {"--gain", "13"},
+                                                {"--reverb", "-1"},
+                                                {"--gain"}}) {
+        std::vector<std::string> argv = {"convert", loud, dir.file("bad.wav")};
+        argv.insert(argv.end(), bad.begin(), bad.end());
+        tool(argv, code);
+        EXPECT_EQ(code, 2) << bad[0];
+    }
 }
 
 } // namespace
