@@ -25,6 +25,9 @@ inline constexpr std::uint32_t POS_BYTE = 0;
 // Creation flags.
 inline constexpr std::uint32_t SAMPLE_FLOAT = 0x100;
 inline constexpr std::uint32_t STREAM_DECODE = 0x200000;
+// Engine::streamCreateURL: give the server's status line and headers to the
+// download procedure.
+inline constexpr std::uint32_t STREAM_STATUS = 0x800000;
 inline constexpr std::uint32_t MUSIC_RAMP = 0x200;
 inline constexpr std::uint32_t MUSIC_RAMPS = 0x400;
 inline constexpr std::uint32_t MUSIC_SURROUND = 0x800;

@@ -162,6 +162,19 @@ public:
     // Tempo stream over a decoding channel (flags: FX_FREESOURCE, STREAM_DECODE,
     // SAMPLE_FLOAT). Positions and lengths are those of the source.
     Handle tempoCreate(Handle source, std::uint32_t flags);
+    // A network stream (http, https; CONFIG_NET_PLAYLIST resolves ".pls" and
+    // ".m3u" addresses, CONFIG_NET_PROXY is used). Blocks until the answer
+    // and the first sound arrive, or a time limit passes. `proc` runs on the
+    // download's thread: with STREAM_STATUS first the status line (length
+    // 0), then the sound bytes as they arrive, last nullptr with length 0.
+    // offset: 0 only (a stream is read from its start).
+    using DownloadProc = std::function<void(const void* data, std::uint32_t length)>;
+    Handle streamCreateURL(const std::string& url, std::uint64_t offset, std::uint32_t flags,
+                           DownloadProc proc = {});
+    // A network stream's download: FILEPOS_CURRENT 0 (bytes decoded),
+    // DOWNLOAD 1, END 2 (the length, or the buffer's size for a live
+    // stream), CONNECTED 4, BUFFER 5. kBadPosition for other channels.
+    std::uint64_t streamGetFilePosition(Handle stream, std::uint32_t mode);
     bool streamFree(Handle stream);
     bool musicFree(Handle music);
 

@@ -27,7 +27,7 @@ std::size_t readDecoding(Channel& channel, float* out, std::size_t frames) {
     while (done < frames) {
         const std::size_t got = channel.source->read(out + done * f.channels, frames - done);
         if (got == 0) {
-            channel.sourceEnded = true;
+            if (!channel.source->waiting()) channel.sourceEnded = true;
             break;
         }
         done += got;
@@ -62,6 +62,8 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
             frames = channel->recordSource->read(data.data(), frames);
     } else if (!channel->playback) {
         frames = readDecoding(*channel, data.data(), frames);
+        // A network stream waiting for data gives nothing this time.
+        if (frames == 0 && !fft && channel->source->waiting()) return ok(), 0u;
         if (frames == 0 && !fft) return fail(ERROR_ENDED), kBadData;
     } else {
         const std::uint32_t state = channel->playback->state.load();

@@ -107,6 +107,9 @@ void Engine::fill(Channel& channel) {
 
         channel.scratch.resize(kBlockFrames * f.channels);
         const std::size_t got = channel.source->read(channel.scratch.data(), kBlockFrames);
+        // A network stream that waits for data: the ring runs dry meanwhile
+        // and the channel stalls.
+        if (got == 0 && channel.source->waiting()) return;
         channel.stereo.resize(std::max<std::size_t>(got, 1) * 2);
         if (got > 0) {
             channel.effects.process(channel.scratch.data(), got, f.channels, f.rate);

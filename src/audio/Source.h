@@ -41,6 +41,10 @@ public:
     // The frame the next read() starts at.
     virtual std::uint64_t positionFrames() const = 0;
 
+    // True when the last read() gave fewer frames than asked because the
+    // data has not arrived yet (a network stream): not the end.
+    virtual bool waiting() const { return false; }
+
     // Text tags by tag type (Bass.h TAG_*), nullopt when there is none.
     virtual std::optional<std::string> tag(std::uint32_t /*type*/) const { return std::nullopt; }
 };

@@ -1,0 +1,261 @@
+#include "audio/decoders/NetSource.h"
+
+#include "audio/Bass.h"
+#include "audio/net/AvioReader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace audio {
+namespace {
+
+// Each wait of FFmpeg's reads while probing, the same as the stall limit.
+constexpr int kWaitMs = 5000;
+constexpr int kMaxErrorsInARow = 64;
+
+class FfmpegNetSource final : public NetSource {
+public:
+    explicit FfmpegNetSource(std::unique_ptr<net::NetStream> stream) : stream_(std::move(stream)) {}
+
+    ~FfmpegNetSource() override {
+        if (frame_) av_frame_free(&frame_);
+        if (packet_) av_packet_free(&packet_);
+        if (swr_) swr_free(&swr_);
+        if (codec_) avcodec_free_context(&codec_);
+        if (format_) avformat_close_input(&format_); // leaves the custom context
+        reader_.reset();
+        stream_.reset(); // stops and joins the download
+    }
+
+    bool open(int& error) {
+        reader_ = std::make_unique<net::AvioReader>(*stream_, kWaitMs);
+        format_ = avformat_alloc_context();
+        if (!format_ || !reader_->context()) {
+            error = ERROR_MEM;
+            return false;
+        }
+        format_->pb = reader_->context();
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // A live stream joined mid-frame probes badly: the answer's type says
+        // what to expect; keep probing short.
+        format_->probesize = 64 * 1024;
+        format_->max_analyze_duration = AV_TIME_BASE / 2;
+        const char* hint = net::ffmpegFormatFor(stream_->contentType());
+        const AVInputFormat* input = hint ? av_find_input_format(hint) : nullptr;
+        if (avformat_open_input(&format_, nullptr, input, nullptr) < 0) {
+            format_ = nullptr; // freed by the failed open
+            error = streamError(ERROR_FILEFORM);
+            return false;
+        }
+        if (avformat_find_stream_info(format_, nullptr) < 0) {
+            error = streamError(ERROR_FILEFORM);
+            return false;
+        }
+        stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (stream_index_ < 0) {
+            error = ERROR_FILEFORM;
+            return false;
+        }
+        for (unsigned i = 0; i < format_->nb_streams; ++i)
+            if (int(i) != stream_index_) format_->streams[i]->discard = AVDISCARD_ALL;
+        AVStream* st = format_->streams[stream_index_];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) {
+            error = ERROR_CODEC;
+            return false;
+        }
+        codec_ = avcodec_alloc_context3(codec);
+        if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0) {
+            error = ERROR_MEM;
+            return false;
+        }
+        codec_->pkt_timebase = st->time_base;
+        if (avcodec_open2(codec_, codec, nullptr) < 0) {
+            error = ERROR_CODEC;
+            return false;
+        }
+        if (codec_->ch_layout.nb_channels <= 0 || codec_->ch_layout.nb_channels > 32 ||
+            codec_->sample_rate <= 0) {
+            error = ERROR_FORMAT;
+            return false;
+        }
+        fmt_.rate = std::uint32_t(codec_->sample_rate);
+        fmt_.channels = std::uint32_t(codec_->ch_layout.nb_channels);
+        fmt_.bits = std::uint32_t(st->codecpar->bits_per_raw_sample);
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (!packet_ || !frame_) {
+            error = ERROR_MEM;
+            return false;
+        }
+        return true;
+    }
+
+    SourceFormat format() const override { return fmt_; }
+
+    std::size_t read(float* out, std::size_t frames) override {
+        waiting_ = false;
+        std::size_t done = 0;
+        while (done < frames) {
+            const std::size_t buffered = buffer_.size() / fmt_.channels - offset_;
+            if (buffered > 0) {
+                const std::size_t take = std::min(frames - done, buffered);
+                std::memcpy(out + done * fmt_.channels, buffer_.data() + offset_ * fmt_.channels,
+                            take * fmt_.channels * sizeof(float));
+                offset_ += take;
+                done += take;
+                position_ += take;
+                continue;
+            }
+            if (finished_ || !decodeMore()) break;
+        }
+        return done;
+    }
+
+    std::optional<std::uint64_t> lengthFrames() const override { return std::nullopt; }
+    bool seek(std::uint64_t frame) override { return frame == position_; }
+    std::uint64_t positionFrames() const override { return position_; }
+    bool waiting() const override { return waiting_; }
+
+    std::optional<std::string> tag(std::uint32_t type) const override {
+        switch (type) {
+        case TAG_HTTP:
+            return net::NetStream::tagList(stream_->httpHeaders());
+        case TAG_ICY: {
+            auto icy = stream_->icyHeaders();
+            if (!icy) return std::nullopt;
+            return net::NetStream::tagList(*icy);
+        }
+        case TAG_META:
+            return stream_->meta();
+        default:
+            return std::nullopt;
+        }
+    }
+
+    net::NetStream& stream() override { return *stream_; }
+
+private:
+    int streamError(int otherwise) const {
+        const int e = stream_->error();
+        return e != net::NET_OK ? e : otherwise;
+    }
+
+    // Decodes at least one frame into the buffer. False when nothing more
+    // comes now: waiting_ says whether that is a pause of the network or
+    // the end.
+    bool decodeMore() {
+        if (offset_ > 0) {
+            buffer_.clear();
+            offset_ = 0;
+        }
+        int errors = 0;
+        for (;;) {
+            const int got = avcodec_receive_frame(codec_, frame_);
+            if (got == 0) {
+                append();
+                av_frame_unref(frame_);
+                if (!buffer_.empty()) return true;
+                continue;
+            }
+            if (got == AVERROR_EOF) {
+                finished_ = true;
+                return false;
+            }
+            if (got != AVERROR(EAGAIN) && ++errors > kMaxErrorsInARow) {
+                finished_ = true;
+                return false;
+            }
+            if (inputEnded_) {
+                finished_ = true;
+                return false;
+            }
+            // Read only what is already here, so the read never waits.
+            if (!stream_->ended() && stream_->filePosition(net::FILEPOS_BUFFER) < kLowWater) {
+                waiting_ = true;
+                return false;
+            }
+            if (av_read_frame(format_, packet_) < 0) {
+                inputEnded_ = true;
+                avcodec_send_packet(codec_, nullptr);
+                continue;
+            }
+            if (packet_->stream_index == stream_index_) {
+                const int sent = avcodec_send_packet(codec_, packet_);
+                if (sent < 0 && sent != AVERROR(EAGAIN) && ++errors > kMaxErrorsInARow) {
+                    av_packet_unref(packet_);
+                    finished_ = true;
+                    return false;
+                }
+            }
+            av_packet_unref(packet_);
+        }
+    }
+
+    void append() {
+        if (frame_->nb_samples <= 0) return;
+        if (frame_->ch_layout.nb_channels != int(fmt_.channels) ||
+            frame_->sample_rate != int(fmt_.rate))
+            return; // a change of layout midway: those frames are dropped
+        if (!swr_ || frame_->format != swrFormat_) {
+            if (swr_) swr_free(&swr_);
+            if (swr_alloc_set_opts2(&swr_, &frame_->ch_layout, AV_SAMPLE_FMT_FLT,
+                                    frame_->sample_rate, &frame_->ch_layout,
+                                    AVSampleFormat(frame_->format), frame_->sample_rate, 0,
+                                    nullptr) < 0 ||
+                swr_init(swr_) < 0) {
+                if (swr_) swr_free(&swr_);
+                return;
+            }
+            swrFormat_ = frame_->format;
+        }
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + std::size_t(frame_->nb_samples) * fmt_.channels);
+        auto* out = reinterpret_cast<std::uint8_t*>(buffer_.data() + old);
+        const int made = swr_convert(swr_, &out, frame_->nb_samples,
+                                     const_cast<const std::uint8_t**>(frame_->extended_data),
+                                     frame_->nb_samples);
+        buffer_.resize(old + std::size_t(std::max(made, 0)) * fmt_.channels);
+    }
+
+    std::unique_ptr<net::NetStream> stream_;
+    std::unique_ptr<net::AvioReader> reader_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    int stream_index_ = -1;
+    int swrFormat_ = -1;
+    SourceFormat fmt_;
+    std::vector<float> buffer_;
+    std::size_t offset_ = 0;
+    std::uint64_t position_ = 0;
+    bool waiting_ = false;
+    bool inputEnded_ = false;
+    bool finished_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream, int& error) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    if (!stream) {
+        error = ERROR_FILEOPEN;
+        return nullptr;
+    }
+    auto source = std::make_unique<FfmpegNetSource>(std::move(stream));
+    if (!source->open(error)) return nullptr;
+    return source;
+}
+
+} // namespace audio

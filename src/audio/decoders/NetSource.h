@@ -1,0 +1,28 @@
+#pragma once
+// A network stream decoded by FFmpeg: the download (net::NetStream, libcurl
+// on its own thread) is read through a custom AVIOContext (net::AvioReader).
+//
+// read() never waits for the network: while fewer than kLowWater bytes are
+// buffered and the download goes on, it gives what it has decoded and says
+// it is waiting(), so the channel stalls instead of the update thread
+// blocking. Opening (probing the format) happens on the caller's thread and
+// may wait, each read bounded by the stream's stall limit.
+
+#include "audio/Source.h"
+#include "audio/net/NetStream.h"
+
+#include <memory>
+
+namespace audio {
+
+class NetSource : public Source {
+public:
+    static constexpr std::uint64_t kLowWater = 8192;
+    virtual net::NetStream& stream() = 0;
+};
+
+// Takes the opened stream; nullptr with error (ERROR_FILEFORM, ERROR_CODEC,
+// ERROR_FORMAT, ERROR_MEM, or the stream's own) when no sound decodes.
+std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream, int& error);
+
+} // namespace audio

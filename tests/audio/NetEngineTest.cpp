@@ -1,0 +1,221 @@
+// Network streams as engine channels, against a loopback HTTP server that
+// serves an MP3 file made by lame: plain HTTP with a length, a station with
+// ICY headers and inline titles, a playlist, and the error cases.
+
+#include "../audio_net/LoopbackServer.h"
+#include "RecordFixture.h"
+#include "audio/encode/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+using audio::Engine;
+using audio::Handle;
+using nettest::LoopbackServer;
+
+struct Song {
+    enctest::TempDir dir;
+    std::vector<float> pcm;
+    std::string mp3;
+};
+
+// Two seconds of the test music as a 128 kbit/s MP3 (made once).
+const Song* song() {
+    static Song* made = [] {
+        auto* s = new Song;
+        s->pcm = enctest::music(2.0);
+        const auto wav = s->dir.path / "song.wav";
+        const auto mp3 = s->dir.path / "song.mp3";
+        audio::encode::WaveFormat f;
+        f.tag = audio::encode::WAVE_FORMAT_IEEE_FLOAT;
+        f.bits = 32;
+        if (!audio::encode::writeWavFile(wav, f, audio::encode::SampleType::Float32, s->pcm.data(),
+                                         s->pcm.size() * 4) ||
+            enctest::run({"lame", "--quiet", "-b", "128", wav.string(), mp3.string()}) != 0)
+            return static_cast<Song*>(nullptr);
+        s->mp3 = enctest::readFile(mp3);
+        return s;
+    }();
+    return made;
+}
+
+// Inline metadata every kMetaInt bytes, the title in the first block.
+constexpr std::size_t kMetaInt = 4096;
+std::string withMetadata(const std::string& body, const std::string& title) {
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += kMetaInt) {
+        out += body.substr(at, kMetaInt);
+        if (at + kMetaInt > body.size()) break;
+        if (at == 0) {
+            std::string meta = "StreamTitle='" + title + "';";
+            meta.resize((meta.size() + 15) / 16 * 16, '\0');
+            out += char(meta.size() / 16) + meta;
+        } else {
+            out += '\0';
+        }
+    }
+    return out;
+}
+
+void serve(const std::string& head, int fd, LoopbackServer& server) {
+    const std::string path = nettest::requestPath(head);
+    const std::string& mp3 = song()->mp3;
+    if (path == "/song.mp3") {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                                     std::to_string(mp3.size()) + "\r\n\r\n" + mp3);
+    } else if (path == "/radio") {
+        LoopbackServer::send(fd, "ICY 200 OK\r\nicy-name:Engine FM\r\nicy-br:128\r\n"
+                                 "content-type:audio/mpeg\r\nicy-metaint:" +
+                                     std::to_string(kMetaInt) + "\r\n\r\n" +
+                                     withMetadata(mp3, "Engine Song"));
+    } else if (path == "/station.pls") {
+        const std::string list =
+            "[playlist]\nNumberOfEntries=1\nFile1=" + server.url("/song.mp3") + "\n";
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n"
+                                 "Content-Length: " +
+                                     std::to_string(list.size()) + "\r\n\r\n" + list);
+    } else if (path == "/noise") {
+        std::string junk(20000, '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919u) >> 3);
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + junk);
+    } else {
+        LoopbackServer::send(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    }
+}
+
+// Reads a decoding channel to its end (0 bytes = waiting for the network).
+std::vector<float> readAll(Engine& engine, Handle channel) {
+    std::vector<float> out, block(8192);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::uint32_t n =
+            engine.channelGetData(channel, block.data(), std::uint32_t(block.size() * 4));
+        if (n == audio::kBadData) break;
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        out.insert(out.end(), block.begin(), block.begin() + n / 4);
+    }
+    return out;
+}
+
+class NetEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!song()) GTEST_SKIP() << "lame is needed to make the stream";
+        ASSERT_TRUE(engine.init(0, 44100));
+    }
+    LoopbackServer server{serve};
+    Engine engine;
+};
+
+TEST_F(NetEngine, HttpStreamDecodesWithStatusHeadersAndFilePositions) {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    std::size_t bytes = 0;
+    bool endSeen = false;
+    const Handle h =
+        engine.streamCreateURL(server.url("/song.mp3"), 0,
+                               audio::STREAM_DECODE | audio::SAMPLE_FLOAT | audio::STREAM_STATUS,
+                               [&](const void* data, std::uint32_t length) {
+                                   std::lock_guard lock(mutex);
+                                   if (!data)
+                                       endSeen = true;
+                                   else if (length == 0)
+                                       texts.emplace_back(static_cast<const char*>(data));
+                                   else
+                                       bytes += length;
+                               });
+    ASSERT_NE(h, 0u) << engine.errorGetCode();
+    const std::vector<float> got = readAll(engine, h);
+    EXPECT_EQ(engine.channelIsActive(h), audio::ACTIVE_STOPPED);
+    // The same sound as ffmpeg decodes from the file itself.
+    const auto file = song()->dir.path / "song.mp3";
+    const std::vector<float> reference = enctest::decode(file);
+    ASSERT_GT(reference.size(), 44100u * 3);
+    ASSERT_NEAR(double(got.size()), double(reference.size()), 2.0 * 1152 * 2);
+    EXPECT_GE(enctest::snrDb(reference, got, reference.size() / 2 - 2400, 0), 60.0);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], "HTTP/1.0 200 OK");
+        EXPECT_EQ(bytes, song()->mp3.size());
+        EXPECT_TRUE(endSeen);
+    }
+    const std::uint64_t size = song()->mp3.size();
+    EXPECT_EQ(engine.streamGetFilePosition(h, 2), size);          // END
+    EXPECT_EQ(engine.streamGetFilePosition(h, 1), size);          // DOWNLOAD
+    EXPECT_GT(engine.streamGetFilePosition(h, 0), size * 9 / 10); // CURRENT
+    EXPECT_EQ(engine.streamGetFilePosition(h, 3), audio::kBadPosition);
+    const auto http = engine.channelGetTags(h, audio::TAG_HTTP);
+    ASSERT_TRUE(http);
+    EXPECT_EQ(std::string(http->c_str()), "HTTP/1.0 200 OK");
+    EXPECT_NE(http->find(std::string("Content-Type: audio/mpeg\0", 25)), std::string::npos);
+    EXPECT_FALSE(engine.channelGetTags(h, audio::TAG_ICY));
+    EXPECT_TRUE(engine.streamFree(h));
+    EXPECT_EQ(engine.streamGetFilePosition(h, 0), audio::kBadPosition);
+    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_HANDLE);
+}
+
+TEST_F(NetEngine, StationGivesIcyHeadersAndItsTitle) {
+    std::atomic<int> calls{0};
+    const Handle h =
+        engine.streamCreateURL(server.url("/radio"), 0, audio::STREAM_DECODE | audio::SAMPLE_FLOAT,
+                               [&](const void* data, std::uint32_t length) {
+                                   // Without STREAM_STATUS: sound bytes and the end.
+                                   EXPECT_TRUE(!data || length > 0);
+                                   ++calls;
+                               });
+    ASSERT_NE(h, 0u) << engine.errorGetCode();
+    const auto icy = engine.channelGetTags(h, audio::TAG_ICY);
+    ASSERT_TRUE(icy);
+    EXPECT_EQ(std::string(icy->c_str()), "ICY 200 OK");
+    EXPECT_NE(icy->find("icy-name:Engine FM"), std::string::npos);
+    EXPECT_NE(icy->find("icy-br:128"), std::string::npos);
+    // The metadata blocks are taken out of the sound: it decodes whole.
+    const std::vector<float> got = readAll(engine, h);
+    EXPECT_GT(got.size(), 44100u * 2 * 19 / 10);
+    EXPECT_EQ(engine.channelGetTags(h, audio::TAG_META), "StreamTitle='Engine Song';");
+    EXPECT_GT(calls.load(), 1);
+    // A file channel has no download.
+    EXPECT_EQ(engine.streamGetFilePosition(engine.streamCreate(44100, 2, 0), 0),
+              audio::kBadPosition);
+    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_NOTFILE);
+}
+
+TEST_F(NetEngine, PlaylistsAndFailures) {
+    // NET_PLAYLIST 1: a ".pls" address opens its first stream.
+    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PLAYLIST, 1));
+    Handle h = engine.streamCreateURL(server.url("/station.pls"), 0,
+                                      audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+    ASSERT_NE(h, 0u) << engine.errorGetCode();
+    EXPECT_GT(readAll(engine, h).size(), 44100u * 2);
+    engine.streamFree(h);
+
+    struct Case {
+        std::string url;
+        std::uint64_t offset;
+        int error;
+    };
+    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PLAYLIST, 0));
+    const Case cases[] = {
+        {server.url("/missing"), 0, audio::ERROR_FILEOPEN},
+        {server.url("/noise"), 0, audio::ERROR_FILEFORM},
+        {server.url("/station.pls"), 0, audio::ERROR_FILEFORM}, // the list is not sound
+        {server.url("/song.mp3"), 100, audio::ERROR_NOTAVAIL},
+        {"ftp://127.0.0.1/song.mp3", 0, audio::ERROR_FILEOPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(engine.streamCreateURL(c.url, c.offset, audio::STREAM_DECODE), 0u);
+        EXPECT_EQ(engine.errorGetCode(), c.error);
+    }
+    Engine idle;
+    EXPECT_EQ(idle.streamCreateURL(server.url("/song.mp3"), 0, 0), 0u);
+    EXPECT_EQ(idle.errorGetCode(), audio::ERROR_INIT);
+}
+
+} // namespace
