@@ -10,11 +10,15 @@
 //     ring of CONFIG_BUFFER milliseconds;
 //   - the device thread (SDL's) runs Mixer::mix(), which only mixes what the
 //     rings hold: no locks, no allocation, no waiting.
+//   - a capture thread (SDL's) per recording channel runs the channel's
+//     effects and encoders under its mutex, then the recording's procedure;
+//   - a download thread per network stream (libcurl) fills its buffer.
 // Locks, in the order they may be taken:
 //   1. setupMutex_   init/free/start/stop, the output device, recording set-up
 //   2. tableMutex_   the handle tables (channels_, fonts_, effectOwners_, nextHandle_),
 //                    default fonts and text settings; held only for look-ups
 //   3. Channel::mutex of a tempo stream, then that of its source channel
+//      (then an EncoderEntry::mutex of that channel's encoders)
 //   4. cpuMutex_     the CPU meter's last sample
 //   5. spectrumMutex_ the FFT plan (taken under a channel mutex)
 // Nothing is taken while holding a lock of a later number except as listed.
