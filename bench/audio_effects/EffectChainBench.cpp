@@ -1,10 +1,14 @@
 // The whole equalizer chain (ten peaking bands, compressor, reverb, dynamic
 // amplifier) over 44.1 kHz stereo, as x real time on one core, beside SoX
 // running the same kind of chain (ten equalizer bands, compand, reverb) on
-// the same sound written to a WAV file, in the same run.
+// the same sound written to a WAV file, in the same run. A second figure
+// runs the chain with a tempo change (+20 %) through the engine's tempo
+// stream (SoundTouch) on a decoding channel, beside SoX with `tempo 1.2`
+// added.
 //
 // Usage: bench_audio_effects [seconds of sound, default 60]
 
+#include "audio/Engine.h"
 #include "audio/effects/EffectChain.h"
 
 #include <spawn.h>
@@ -112,7 +116,7 @@ void setUpChain(EffectChain& chain) {
 }
 
 // Runs SoX and returns its CPU time (user + system), or a negative value.
-double runSox(const std::filesystem::path& in, const std::filesystem::path& out) {
+double runSox(const std::filesystem::path& in, const std::filesystem::path& out, bool tempo) {
     std::vector<std::string> args = {"sox", in.string(), out.string()};
     for (int i = 0; i < 10; ++i) {
         args.push_back("equalizer");
@@ -123,6 +127,10 @@ double runSox(const std::filesystem::path& in, const std::filesystem::path& out)
     for (const char* a : {"compand", "0.01,0.2", "6:-20,-20,0,-13.3", "4", "-90", "0.004", "reverb",
                           "50", "50", "100", "100", "0", "-6"})
         args.push_back(a);
+    if (tempo) {
+        args.push_back("tempo");
+        args.push_back("1.2");
+    }
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -161,8 +169,60 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("velmora-fx-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     writeWav16(dir / "in.wav", sound);
-    double sox = runSox(dir / "in.wav", dir / "out.wav");
+    double sox = runSox(dir / "in.wav", dir / "out.wav", false);
+    double soxTempo = runSox(dir / "in.wav", dir / "out.wav", true);
     std::filesystem::remove_all(dir);
+
+    // With tempo: the engine's decoding tempo stream over a user stream of
+    // the same sound, the chain on the tempo stream, read as the converter
+    // reads (channelGetData in 1024-frame blocks), all on this thread.
+    double oursTempo = -1;
+    std::size_t tempoFrames = 0;
+    {
+        audio::Engine engine;
+        if (engine.init(0, kRate)) {
+            std::size_t fed = 0;
+            const audio::Handle source =
+                engine.streamCreate(kRate, 2, audio::STREAM_DECODE | audio::SAMPLE_FLOAT,
+                                    [&](float* out, std::size_t n) {
+                                        n = std::min(n, frames - fed);
+                                        std::copy_n(sound.data() + fed * 2, n * 2, out);
+                                        fed += n;
+                                        return n;
+                                    });
+            const audio::Handle tempo = engine.tempoCreate(
+                source, audio::STREAM_DECODE | audio::SAMPLE_FLOAT | audio::FX_FREESOURCE);
+            engine.channelSetAttribute(tempo, audio::ATTRIB_TEMPO, 20.0f);
+            const audio::Handle eq = engine.channelSetFX(tempo, FX_BFX_PEAKEQ, 4);
+            for (int i = 0; i < 10; ++i) {
+                BASS_BFX_PEAKEQ p;
+                p.lBand = i;
+                p.fBandwidth = 2.5f;
+                p.fQ = 0;
+                p.fCenter = float(kCentres[i]);
+                p.fGain = kGains[i];
+                engine.fxSetParameters(eq, p);
+            }
+            BASS_DX8_COMPRESSOR c;
+            c.fGain = 4;
+            engine.fxSetParameters(engine.channelSetFX(tempo, FX_DX8_COMPRESSOR, 3), c);
+            BASS_DX8_REVERB r;
+            r.fReverbMix = -12;
+            r.fReverbTime = 1200;
+            r.fHighFreqRTRatio = 0.1f;
+            engine.fxSetParameters(engine.channelSetFX(tempo, FX_DX8_REVERB, 2), r);
+            BASS_BFX_DAMP d;
+            d.fDelay = float(kRate * 8 / 2);
+            engine.fxSetParameters(engine.channelSetFX(tempo, FX_BFX_DAMP, 1), d);
+            std::vector<float> out(block * 2);
+            const double t1 = threadSeconds();
+            std::uint32_t got = 0;
+            while ((got = engine.channelGetData(tempo, out.data(),
+                                                std::uint32_t(out.size() * 4))) != audio::kBadData)
+                tempoFrames += got / 8;
+            oursTempo = threadSeconds() - t1;
+        }
+    }
 
     std::printf("sound: %.1f s of 44.1 kHz stereo\n", seconds);
     std::printf("velmora chain (EQ 10 bands + compressor + reverb + DAMP): %.3f s CPU, %.0fx real "
@@ -176,6 +236,14 @@ int main(int argc, char** argv) {
     } else {
         std::printf("sox: not run (not installed or failed)\n");
     }
+    if (oursTempo > 0)
+        std::printf("velmora chain + tempo +20 %% (engine tempo stream, decoding channel, %.1f s "
+                    "out): %.3f s CPU, %.0fx real time\n",
+                    double(tempoFrames) / kRate, oursTempo, seconds / oursTempo);
+    if (soxTempo > 0)
+        std::printf("sox chain + tempo 1.2: %.3f s CPU, %.0fx real time; ratio velmora / sox "
+                    "speed: %.2f\n",
+                    soxTempo, seconds / soxTempo, oursTempo > 0 ? soxTempo / oursTempo : 0.0);
     std::printf("goal: >= 200x real time on one core: %s\n",
                 seconds / ours >= 200 ? "met" : "not met");
     return 0;
