@@ -229,6 +229,11 @@ void TForm1::buildControls() {
     connect(btnVis, &QPushButton::clicked, this, &TForm1::btnVisClick);
     connect(btnRepeatOn, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
     connect(btnRepeatOff, &QToolButton::clicked, this, &TForm1::btnRepeatClick);
+    connect(btnRec, &QToolButton::clicked, this, &TForm1::btnRecClick);
+    connect(imgStopRecording, &QToolButton::clicked, this, &TForm1::btnRecClick);
+    connect(btnPlayRec, &QToolButton::clicked, this, &TForm1::btnPlayRecClick);
+    connect(btnClearRec, &QToolButton::clicked, this, &TForm1::btnClearRecClick);
+    connect(cbInputs, &QComboBox::activated, this, &TForm1::cbInputsChange);
     connect(btnMute, &QToolButton::clicked, this, &TForm1::btnMuteClick);
     connect(btnUnmute, &QToolButton::clicked, this, &TForm1::btnUnmuteClick);
     connect(btnPlay, &QToolButton::clicked, this, &TForm1::btnPlayClick);
@@ -363,6 +368,7 @@ void TForm1::initRecording() {
     cbInputs->setCurrentIndex(selected);
     if (selected >= 0) recordInput = selected;
     engine_.recordSetInput(recordInput, 0, 1.0f);
+    installWaveFormatChooser();
 }
 
 bool TForm1::FormCloseQuery() {

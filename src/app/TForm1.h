@@ -111,6 +111,21 @@ public:
     void lblTitleClick();
     void paintBoxClick();
 
+    // The recorder strip.
+    void btnRecClick(); // the record button and the stop-record picture
+    void startRecording();
+    void stopRecording();
+    void btnPlayRecClick();
+    void btnClearRecClick();
+    void cbInputsChange(int index);
+    // The file the "Save Recorded" dialog chose and its filter entry (1 WAV,
+    // 2 MP3, 3 Ogg); an empty path when cancelled. Tests replace the dialog.
+    struct RecordingTarget {
+        QString path;
+        int filterEntry = 1;
+    };
+    std::function<RecordingTarget()> chooseRecordingFile;
+
     // What the playlist's end-of-track timer sees of the player.
     velmora::playlist::PlaybackPort& playbackPort() { return *port_; }
     // Called once the playlist window exists: its timer and its lookups.
@@ -191,6 +206,8 @@ private:
     double totalSeconds();
     bool channelPaused();
     void setLevelTimer(bool on);
+    RecordingTarget chooseRecordingFileDialog();
+    void installWaveFormatChooser();
     class Port;
     std::unique_ptr<velmora::playlist::PlaybackPort> makePlaybackPort();
 
@@ -211,5 +228,7 @@ private:
     // A channel that delivers float samples (the WMA decoder asks for them):
     // its data is read as floats and turned into the 16-bit pairs the scopes read.
     bool channelFloat_ = false;
+    std::string recordedFile_;
+    velmora::player::ProgressScale recordedScale_;
     std::array<float, 1024> floatWave_{};
 };

@@ -386,7 +386,8 @@ void TForm1::PositionTimerTimer() {
         // Nothing plays: the bar follows the player of the last recording.
         if (recordedStream != 0) {
             const std::uint64_t pos = engine_.channelGetPosition(recordedStream);
-            progressBar->setValue(pos == audio::kBadPosition ? 0 : int(pos & 0x7FFFFFFF));
+            progressBar->setValue(
+                recordedScale_.toBar(pos == audio::kBadPosition ? 0 : std::int64_t(pos)));
         }
         progressBar->setEnabled(false);
     }

@@ -1,0 +1,101 @@
+// The recorder strip on the silent driver (its capture gives silence): WAV
+// in a chosen wave format, MP3 through lame, playing and clearing the
+// recording, and a cancelled save dialog.
+
+#include "app/ProgramWindows.h"
+#include "app/TForm1.h"
+#include "support/TempDir.h"
+#include "ui/Messages.h"
+
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorder {
+    test::TempDir folder{"velmora-rec"};
+    std::vector<QString> messages;
+    std::unique_ptr<app::ProgramWindows> windows;
+    Recorder() {
+        ui::setMessagePresenter(
+            [this](QMessageBox::Icon, const QString& m) { messages.push_back(m); });
+        windows = std::make_unique<app::ProgramWindows>(std::vector<std::string>{}, folder.path());
+        // The wave-format choice: the first offered format (the channel's own).
+        windows->engine().setWaveFormatChooser(
+            [](const std::vector<audio::encode::WaveFormatChoice>& choices, const std::string&) {
+                return choices.empty()
+                           ? std::nullopt
+                           : std::optional<audio::encode::WaveFormat>(choices[0].format);
+            });
+    }
+    ~Recorder() {
+        windows.reset();
+        ui::setMessagePresenter({});
+    }
+    TForm1& f() { return windows->form1(); }
+    void record(const std::string& name, int entry) {
+        f().chooseRecordingFile = [this, name, entry] {
+            return TForm1::RecordingTarget{QString::fromStdString((folder / name).string()), entry};
+        };
+        f().btnRecClick();
+        ASSERT_NE(f().recordChannel, 0u);
+        EXPECT_EQ(f().lblTitle->text(), "Recording...");
+        EXPECT_FALSE(f().btnRec->isVisibleTo(&f()));
+        EXPECT_TRUE(f().imgStopRecording->isVisibleTo(&f()));
+        QTest::qWait(400);
+        f().btnRecClick();
+        EXPECT_EQ(f().recordChannel, 0u);
+        EXPECT_TRUE(f().btnRec->isVisibleTo(&f()));
+    }
+};
+
+} // namespace
+
+TEST(Recorder, AWavRecordingIsWrittenPlayedAndCleared) {
+    Recorder r;
+    r.record("my rec.wav", 1);
+    // Blanks in the name become "_".
+    EXPECT_TRUE(fs::exists(r.folder / "my_rec.wav"));
+    EXPECT_GT(fs::file_size(r.folder / "my_rec.wav"), 44u);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.f().lblTitle->text(), "Stopped Recording");
+    ASSERT_NE(r.f().recordedStream, 0u);
+    EXPECT_TRUE(r.f().btnPlayRec->isEnabled());
+    EXPECT_TRUE(r.f().btnClearRec->isEnabled());
+    r.f().btnPlayRecClick();
+    EXPECT_EQ(r.f().lblTitle->text(), "Play recorded");
+    r.f().btnClearRecClick();
+    EXPECT_EQ(r.f().recordedStream, 0u);
+    EXPECT_FALSE(r.f().btnPlayRec->isEnabled());
+    EXPECT_EQ(r.f().lblTitle->text(), TForm1::kIdleTitle);
+    EXPECT_TRUE(fs::exists(r.folder / "my_rec.wav")); // the file stays on disk
+}
+
+TEST(Recorder, AnMp3RecordingGoesThroughLame) {
+    Recorder r;
+    r.record("take one.mp3", 2);
+    EXPECT_TRUE(r.messages.empty());
+    ASSERT_TRUE(fs::exists(r.folder / "take_one.mp3"));
+    EXPECT_GT(fs::file_size(r.folder / "take_one.mp3"), 0u);
+    EXPECT_NE(r.f().recordedStream, 0u); // the finished file opens for playback
+}
+
+TEST(Recorder, ACancelledDialogRecordsNothing) {
+    Recorder r;
+    r.f().chooseRecordingFile = [] { return TForm1::RecordingTarget{}; };
+    r.f().btnRecClick();
+    EXPECT_EQ(r.f().recordChannel, 0u);
+    // The stop-record picture shows; its next click opens the dialog again.
+    EXPECT_TRUE(r.f().imgStopRecording->isVisibleTo(&r.f()));
+    int asked = 0;
+    r.f().chooseRecordingFile = [&asked] {
+        ++asked;
+        return TForm1::RecordingTarget{};
+    };
+    r.f().btnRecClick();
+    EXPECT_EQ(asked, 1);
+}
