@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -64,6 +65,64 @@ TEST(Dsp, AmplifierPlugInDoublesTheChannelsSound) {
     host.freeDSP(plugin);
     ASSERT_TRUE(engine.channelSetPosition(channel, 0));
     EXPECT_NEAR(peakOf(engine, channel, 8192), before, 0.001f);
+}
+
+// The dynamic amplifier's delay is in bytes of the channel's own data: the
+// same byte count is half the time on a float channel that it is on a
+// 16-bit one (stereo: 4 against 8 bytes a frame).
+TEST(Dsp, AmplifierDelayIsReadInTheChannelsByteFormat) {
+    enctest::TempDir dir;
+    // A loud burst (over the target) for 0.2 s, then a soft tone.
+    std::vector<float> sound(44100 * 2 * 2);
+    for (std::size_t i = 0; i < sound.size() / 2; ++i) {
+        const float amplitude = i < 44100 / 5 ? 0.99f : 0.05f;
+        const float v = amplitude * float(std::sin(2 * 3.14159265 * 1000 * double(i) / 44100));
+        sound[i * 2] = sound[i * 2 + 1] = v;
+    }
+    enc::WaveFormat f;
+    f.tag = enc::WAVE_FORMAT_IEEE_FLOAT;
+    f.bits = 32;
+    const std::string path = (dir.path / "burst.wav").string();
+    ASSERT_TRUE(
+        enc::writeWavFile(path, f, enc::SampleType::Float32, sound.data(), sound.size() * 4));
+    audio::Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    // Peak of the soft tone 0.2 s after the burst, with a delay of 88200
+    // bytes: 0.25 s of float stereo, 0.5 s of 16-bit stereo, counted from
+    // the burst's first block (the gain it set holds the rest of it under
+    // the target).
+    auto peakAfterBurst = [&](std::uint32_t flags) {
+        const audio::Handle h = engine.streamCreateFile(path, 0, 0, audio::STREAM_DECODE | flags);
+        const audio::Handle fx = engine.channelSetFX(h, audio::effects::FX_BFX_DAMP, 0);
+        audio::effects::BASS_BFX_DAMP d;
+        d.fTarget = 30000;
+        d.fQuiet = 800;
+        d.fRate = 0.02f;
+        d.fGain = 1;
+        d.fDelay = 88200;
+        EXPECT_TRUE(engine.fxSetParameters(fx, d));
+        const bool isFloat = flags & audio::SAMPLE_FLOAT;
+        const std::size_t frames = 44100 / 5 + 44100 / 5;
+        std::vector<char> skip(frames * (isFloat ? 8 : 4));
+        EXPECT_EQ(engine.channelGetData(h, skip.data(), std::uint32_t(skip.size())), skip.size());
+        std::vector<float> window(441 * 2);
+        std::vector<std::int16_t> window16(441 * 2);
+        EXPECT_NE(isFloat ? engine.channelGetData(h, window.data(), 441 * 8)
+                          : engine.channelGetData(h, window16.data(), 441 * 4),
+                  audio::kBadData);
+        float peak = 0;
+        for (std::size_t i = 0; i < window.size(); ++i)
+            peak =
+                std::max(peak, isFloat ? std::fabs(window[i]) : std::fabs(window16[i] / 32767.0f));
+        engine.streamFree(h);
+        return peak;
+    };
+    const float floatPeak = peakAfterBurst(audio::SAMPLE_FLOAT);
+    const float intPeak = peakAfterBurst(0);
+    // 16-bit: still held at the gain the burst left (about 0.92).
+    EXPECT_NEAR(intPeak, 0.05f * 0.92f, 0.005f);
+    // Float: the hold has ended and the gain is rising.
+    EXPECT_GT(floatPeak, 0.05f * 1.1f);
 }
 
 } // namespace
