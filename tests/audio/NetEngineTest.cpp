@@ -78,6 +78,13 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
         LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n"
                                  "Content-Length: " +
                                      std::to_string(list.size()) + "\r\n\r\n" + list);
+    } else if (path == "/slow") {
+        // Half the song, a pause of 1.5 s, the rest: a station that falls behind.
+        const std::size_t half = mp3.size() / 2;
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" +
+                                     mp3.substr(0, half));
+        server.idle(1500);
+        LoopbackServer::send(fd, mp3.substr(half));
     } else if (path == "/noise") {
         std::string junk(20000, '\0');
         for (std::size_t i = 0; i < junk.size(); ++i)
@@ -184,6 +191,39 @@ TEST_F(NetEngine, StationGivesIcyHeadersAndItsTitle) {
     EXPECT_EQ(engine.streamGetFilePosition(engine.streamCreate(44100, 2, 0), 0),
               audio::kBadPosition);
     EXPECT_EQ(engine.errorGetCode(), audio::ERROR_NOTFILE);
+}
+
+// A playing stream whose server falls behind stalls (the update thread does
+// not wait for the network), plays on when data comes, and ends.
+TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
+    if (!song()) GTEST_SKIP() << "lame is needed to make the stream";
+    LoopbackServer server{serve};
+    // The disk driver at real-time pace, its output thrown away.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+    Engine engine;
+    ASSERT_TRUE(engine.init(-1, 44100));
+    const Handle h = engine.streamCreateURL(server.url("/slow"), 0, 0);
+    ASSERT_NE(h, 0u) << engine.errorGetCode();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(engine.channelPlay(h, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    bool stalled = false, playedAfter = false;
+    const bool ended = waitFor(
+        [&] {
+            const std::uint32_t state = engine.channelIsActive(h);
+            if (state == audio::ACTIVE_STALLED) stalled = true;
+            if (stalled && state == audio::ACTIVE_PLAYING) playedAfter = true;
+            return state == audio::ACTIVE_STOPPED;
+        },
+        8000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(stalled);
+    EXPECT_TRUE(playedAfter);
+    // All of it was heard: the position is the whole song (two seconds).
+    EXPECT_NEAR(engine.channelBytes2Seconds(h, engine.channelGetPosition(h)), 2.0, 0.1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
 }
 
 TEST_F(NetEngine, PlaylistsAndFailures) {
