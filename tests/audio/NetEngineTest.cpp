@@ -85,6 +85,12 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
                                      mp3.substr(0, half));
         server.idle(1500);
         LoopbackServer::send(fd, mp3.substr(half));
+    } else if (path == "http://radio.invalid/song.mp3") {
+        // Asked as a proxy: the credentials must have come along.
+        if (head.find("Proxy-Authorization: Basic dXNlcjpzM2NyZXQ=") != std::string::npos)
+            LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + mp3);
+        else
+            LoopbackServer::send(fd, "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n");
     } else if (path == "/noise") {
         std::string junk(20000, '\0');
         for (std::size_t i = 0; i < junk.size(); ++i)
@@ -253,6 +259,20 @@ TEST_F(NetEngine, PlaylistsAndFailures) {
         EXPECT_EQ(engine.streamCreateURL(c.url, c.offset, audio::STREAM_DECODE), 0u);
         EXPECT_EQ(engine.errorGetCode(), c.error);
     }
+    // CONFIG_NET_PROXY: "[user:pass@]server:port".
+    const std::string proxy = "user:s3cret@127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, proxy.c_str()));
+    h = engine.streamCreateURL("http://radio.invalid/song.mp3", 0,
+                               audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+    ASSERT_NE(h, 0u) << engine.errorGetCode();
+    EXPECT_GT(readAll(engine, h).size(), 44100u * 2);
+    engine.streamFree(h);
+    const std::string anonymous = "127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, anonymous.c_str()));
+    EXPECT_EQ(engine.streamCreateURL("http://radio.invalid/song.mp3", 0, audio::STREAM_DECODE), 0u);
+    EXPECT_NE(engine.errorGetCode(), audio::ERROR_OK);
+    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, nullptr));
+
     Engine idle;
     EXPECT_EQ(idle.streamCreateURL(server.url("/song.mp3"), 0, 0), 0u);
     EXPECT_EQ(idle.errorGetCode(), audio::ERROR_INIT);
