@@ -17,6 +17,7 @@
 #include "audio/encode/Encoder.h"
 #include "audio/output/Playback.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,8 @@ struct Channel {
     std::unique_ptr<Recorder> recorder;
     RecordSource* recordSource = nullptr;  // == source.get() for a recording
     std::vector<std::uint8_t> recordBytes; // the capture thread's converted block
+    int recordInput = -1;                  // the input recorded (-1 = the default)
+    std::atomic<float> recordGain{1.0f};   // that input's volume, followed while recording
 
     // Playing channels only (null for decoding channels).
     std::unique_ptr<Playback> playback;

@@ -311,7 +311,7 @@ private:
     std::string cdDevice() const;
     // Stops a freed channel's encoders; the AUTOFREE ones are freed too.
     void finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries);
-    static bool feedRecording(Channel& channel, float* frames, std::size_t count, float gain,
+    static bool feedRecording(Channel& channel, float* frames, std::size_t count,
                               const RecordProc& proc);
     Handle addEncoder(const std::shared_ptr<Channel>& channel,
                       std::unique_ptr<encode::Encoder> encoder, std::uint32_t flags);

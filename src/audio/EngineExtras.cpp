@@ -166,7 +166,14 @@ bool Engine::recordSetInput(int input, std::uint32_t flags, float volume) {
     std::lock_guard setup(setupMutex_);
     if (!recordSubsystem_) return fail(ERROR_INIT);
     if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ERROR_ILLPARAM);
-    if (volume >= 0.0f) inputVolumes_[std::size_t(input)] = std::min(volume, 1.0f);
+    if (volume >= 0.0f) {
+        inputVolumes_[std::size_t(input)] = std::min(volume, 1.0f);
+        // Recordings of this input follow its volume at once.
+        std::lock_guard lock(tableMutex_);
+        for (auto& [handle, channel] : channels_)
+            if (channel->recorder && channel->recordInput == input)
+                channel->recordGain.store(inputVolumes_[std::size_t(input)]);
+    }
     // Capture sources are exclusive: switching one on switches the others off.
     if (flags & INPUT_ON)
         selectedInput_ = input;

@@ -15,8 +15,9 @@ namespace {
 inline constexpr std::uint32_t CTYPE_RECORD = 0x10002;
 }
 
-bool Engine::feedRecording(Channel& channel, float* frames, std::size_t count, float gain,
+bool Engine::feedRecording(Channel& channel, float* frames, std::size_t count,
                            const RecordProc& proc) {
+    const float gain = channel.recordGain.load();
     const void* data = frames;
     std::size_t bytes = 0;
     {
@@ -52,12 +53,14 @@ Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_
                            RecordProc proc) {
     std::string device;
     float gain = 1.0f;
+    int input = -1;
     {
         std::lock_guard setup(setupMutex_);
         if (!recordSubsystem_) return fail(ERROR_INIT), 0;
         if (selectedInput_ >= 0 && std::size_t(selectedInput_) < inputs_.size()) {
             device = inputs_[std::size_t(selectedInput_)];
             gain = inputVolumes_[std::size_t(selectedInput_)];
+            input = selectedInput_;
         }
     }
     if (freq == 0) freq = 44100;
@@ -71,12 +74,14 @@ Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_
     channel->flags = flags & (SAMPLE_FLOAT | RECORD_PAUSE);
     channel->ctype = CTYPE_RECORD;
     channel->decoderName = "record";
+    channel->recordInput = input;
+    channel->recordGain.store(gain);
     Channel* raw = channel.get();
     std::string why;
     auto recorder = Recorder::open(
         device, freq, chans,
-        [raw, gain, proc = std::move(proc)](float* frames, std::size_t count) {
-            return feedRecording(*raw, frames, count, gain, proc);
+        [raw, proc = std::move(proc)](float* frames, std::size_t count) {
+            return feedRecording(*raw, frames, count, proc);
         },
         why);
     if (!recorder) return fail(ERROR_DEVICE), 0;

@@ -104,7 +104,7 @@ TEST(Record, WithoutProcedureTheDataIsReadFromTheChannel) {
     EXPECT_EQ(engine.errorGetCode(), audio::ERROR_INIT);
 }
 
-TEST(Record, InputVolumeScalesTheCapture) {
+TEST(Record, InputVolumeScalesTheCaptureAndIsFollowedWhileRecording) {
     enctest::TempDir dir;
     const std::vector<float> ref = enctest::music(0.2);
     useCaptureFile(dir, ref);
@@ -113,18 +113,25 @@ TEST(Record, InputVolumeScalesTheCapture) {
     ASSERT_TRUE(engine.recordSetInput(0, audio::INPUT_ON, 0.5f));
     std::vector<float> got;
     std::mutex mutex;
-    const audio::Handle rec =
-        engine.recordStart(44100, 2, audio::SAMPLE_FLOAT, [&](const void* d, std::uint32_t b) {
+    const audio::Handle rec = engine.recordStart(
+        44100, 2, audio::SAMPLE_FLOAT | audio::RECORD_PAUSE, [&](const void* d, std::uint32_t b) {
             std::lock_guard lock(mutex);
             const auto* f = static_cast<const float*>(d);
             got.insert(got.end(), f, f + b / 4);
             return got.size() < 4096;
         });
     ASSERT_NE(rec, 0u);
+    // A change of the input's volume reaches the recording; -1 keeps it.
+    ASSERT_TRUE(engine.recordSetInput(0, 0, 0.25f));
+    ASSERT_TRUE(engine.recordSetInput(0, 0, -1.0f));
+    float volume = 0;
+    EXPECT_EQ(engine.recordGetInput(0, &volume), 25u);
+    EXPECT_FLOAT_EQ(volume, 0.25f);
+    ASSERT_TRUE(engine.channelPlay(rec, false));
     ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(rec) == audio::ACTIVE_STOPPED; }));
     std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < 4096; ++i)
-        ASSERT_FLOAT_EQ(got[i], ref[i] * 0.5f) << i;
+        ASSERT_FLOAT_EQ(got[i], ref[i] * 0.25f) << i;
 }
 
 } // namespace
