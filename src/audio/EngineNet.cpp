@@ -4,6 +4,8 @@
 #include "audio/Engine.h"
 #include "audio/decoders/NetSource.h"
 
+#include <algorithm>
+
 namespace audio {
 
 Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std::uint32_t flags,
@@ -29,7 +31,11 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std
     int error = ERROR_FILEOPEN;
     auto stream = net::NetStream::open(url, options, std::move(callback), &error);
     if (!stream) return fail(error != 0 ? error : ERROR_FILEOPEN), 0;
-    std::unique_ptr<NetSource> source = openNetSource(std::move(stream), error);
+    // CONFIG_NET_PREBUF: the share of the buffer to have before the sound
+    // starts (the channel is STALLED meanwhile; nobody waits).
+    const std::uint64_t prebuffer = stream->filePosition(net::FILEPOS_END) *
+                                    std::min<std::uint32_t>(netPrebuf_.load(), 100) / 100;
+    std::unique_ptr<NetSource> source = openNetSource(std::move(stream), prebuffer, error);
     if (!source) return fail(error), 0;
     return finishCreate(std::move(source), flags & ~STREAM_STATUS, false, CTYPE_STREAM, "net");
 }

@@ -210,16 +210,18 @@ TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
     unsetenv("SDL_DISKAUDIODELAY");
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
+    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PREBUF, 0)); // as the radio tab has it
     const Handle h = engine.streamCreateURL(server.url("/slow"), 0, 0);
     ASSERT_NE(h, 0u) << engine.errorGetCode();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(engine.channelPlay(h, false));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    bool stalled = false, playedAfter = false;
+    bool played = false, stalled = false, playedAfter = false;
     const bool ended = waitFor(
         [&] {
             const std::uint32_t state = engine.channelIsActive(h);
-            if (state == audio::ACTIVE_STALLED) stalled = true;
+            if (state == audio::ACTIVE_PLAYING) played = true;
+            if (played && state == audio::ACTIVE_STALLED) stalled = true;
             if (stalled && state == audio::ACTIVE_PLAYING) playedAfter = true;
             return state == audio::ACTIVE_STOPPED;
         },
@@ -230,6 +232,29 @@ TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
     // All of it was heard: the position is the whole song (two seconds).
     EXPECT_NEAR(engine.channelBytes2Seconds(h, engine.channelGetPosition(h)), 2.0, 0.1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
+}
+
+// CONFIG_NET_PREBUF: the sound starts once that share of the buffer (256 KB
+// for a stream without a length) has arrived, or the download has ended;
+// nobody waits meanwhile.
+TEST_F(NetEngine, PrebufferHoldsTheFirstSoundBack) {
+    for (const std::uint32_t prebuf : {0u, 10u}) {
+        SCOPED_TRACE(prebuf);
+        ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PREBUF, prebuf));
+        const Handle h = engine.streamCreateURL(server.url("/slow"), 0,
+                                                audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+        ASSERT_NE(h, 0u) << engine.errorGetCode();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<float> block(4096);
+        ASSERT_TRUE(waitFor([&] { return engine.channelGetData(h, block.data(), 4096 * 4) > 0; }));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        // 10 % is 26 KB: more than the half song sent before the pause.
+        if (prebuf == 0)
+            EXPECT_LT(waited, std::chrono::milliseconds(500));
+        else
+            EXPECT_GT(waited, std::chrono::milliseconds(1000));
+        engine.streamFree(h);
+    }
 }
 
 TEST_F(NetEngine, PlaylistsAndFailures) {

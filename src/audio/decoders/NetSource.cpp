@@ -20,10 +20,14 @@ namespace {
 // Each wait of FFmpeg's reads while probing, the same as the stall limit.
 constexpr int kWaitMs = 5000;
 constexpr int kMaxErrorsInARow = 64;
+// Read ahead by FFmpeg and not yet demuxed: enough for a frame of any of the
+// stream codecs, so the next packet comes without waiting.
+constexpr std::uint64_t kPending = 4096;
 
 class FfmpegNetSource final : public NetSource {
 public:
-    explicit FfmpegNetSource(std::unique_ptr<net::NetStream> stream) : stream_(std::move(stream)) {}
+    FfmpegNetSource(std::unique_ptr<net::NetStream> stream, std::uint64_t prebuffer)
+        : stream_(std::move(stream)), prebuffer_(prebuffer) {}
 
     ~FfmpegNetSource() override {
         if (frame_) av_frame_free(&frame_);
@@ -103,6 +107,13 @@ public:
 
     std::size_t read(float* out, std::size_t frames) override {
         waiting_ = false;
+        if (prebuffer_ > 0) {
+            if (!stream_->ended() && stream_->filePosition(net::FILEPOS_BUFFER) < prebuffer_) {
+                waiting_ = true;
+                return 0;
+            }
+            prebuffer_ = 0; // once: later shortfalls are stalls
+        }
         std::size_t done = 0;
         while (done < frames) {
             const std::size_t buffered = buffer_.size() / fmt_.channels - offset_;
@@ -144,6 +155,22 @@ public:
     net::NetStream& stream() override { return *stream_; }
 
 private:
+    // Bytes that can be read without waiting: the download's buffer and what
+    // FFmpeg's I/O context already holds (probing fills it).
+    std::uint64_t available() const {
+        std::uint64_t bytes = stream_->filePosition(net::FILEPOS_BUFFER);
+        if (const AVIOContext* pb = format_ ? format_->pb : nullptr)
+            if (pb->buf_end > pb->buf_ptr) bytes += std::uint64_t(pb->buf_end - pb->buf_ptr);
+        return bytes;
+    }
+
+    // Bytes FFmpeg has taken from the download but not yet handed out as
+    // packets (probing reads ahead and keeps what it read).
+    std::uint64_t pending() const {
+        const std::uint64_t taken = stream_->filePosition(net::FILEPOS_CURRENT);
+        return taken > demuxed_ ? taken - demuxed_ : 0;
+    }
+
     int streamError(int otherwise) const {
         const int e = stream_->error();
         return e != net::NET_OK ? e : otherwise;
@@ -179,7 +206,7 @@ private:
                 return false;
             }
             // Read only what is already here, so the read never waits.
-            if (!stream_->ended() && stream_->filePosition(net::FILEPOS_BUFFER) < kLowWater) {
+            if (!stream_->ended() && available() < kLowWater && pending() < kPending) {
                 waiting_ = true;
                 return false;
             }
@@ -188,6 +215,7 @@ private:
                 avcodec_send_packet(codec_, nullptr);
                 continue;
             }
+            demuxed_ += std::uint64_t(std::max(packet_->size, 0));
             if (packet_->stream_index == stream_index_) {
                 const int sent = avcodec_send_packet(codec_, packet_);
                 if (sent < 0 && sent != AVERROR(EAGAIN) && ++errors > kMaxErrorsInARow) {
@@ -227,6 +255,7 @@ private:
     }
 
     std::unique_ptr<net::NetStream> stream_;
+    std::uint64_t prebuffer_ = 0; // bytes to have before the first sound
     std::unique_ptr<net::AvioReader> reader_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -238,6 +267,7 @@ private:
     SourceFormat fmt_;
     std::vector<float> buffer_;
     std::size_t offset_ = 0;
+    std::uint64_t demuxed_ = 0; // bytes of the packets read
     std::uint64_t position_ = 0;
     bool waiting_ = false;
     bool inputEnded_ = false;
@@ -246,14 +276,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream, int& error) {
+std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
+                                         std::uint64_t prebufferBytes, int& error) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     if (!stream) {
         error = ERROR_FILEOPEN;
         return nullptr;
     }
-    auto source = std::make_unique<FfmpegNetSource>(std::move(stream));
+    auto source = std::make_unique<FfmpegNetSource>(std::move(stream), prebufferBytes);
     if (!source->open(error)) return nullptr;
     return source;
 }

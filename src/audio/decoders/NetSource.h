@@ -21,8 +21,10 @@ public:
     virtual net::NetStream& stream() = 0;
 };
 
-// Takes the opened stream; nullptr with error (ERROR_FILEFORM, ERROR_CODEC,
+// Takes the opened stream; the sound starts once `prebufferBytes` are
+// buffered (or the download has ended). nullptr with error (ERROR_FILEFORM, ERROR_CODEC,
 // ERROR_FORMAT, ERROR_MEM, or the stream's own) when no sound decodes.
-std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream, int& error);
+std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
+                                         std::uint64_t prebufferBytes, int& error);
 
 } // namespace audio
