@@ -189,9 +189,13 @@ int convertCommand(const Args& args) {
     if (!toWav) {
         // MP3 and Ogg: the player's encoder command lines, fed the channel's
         // 16-bit data as it is read.
+        // A name starting with "-" would read as an option: give the
+        // encoder a path that cannot.
+        std::string target = files[1];
+        if (!target.empty() && target[0] == '-') target = "./" + target;
         const std::string line = extension == ".mp3"
-                                     ? "lame --alt-preset standard - " + shellQuoted(files[1])
-                                     : "oggenc -Q -o " + shellQuoted(files[1]) + " -";
+                                     ? "lame --alt-preset standard - " + shellQuoted(target)
+                                     : "oggenc -Q -o " + shellQuoted(target) + " -";
         const audio::Handle encoder = engine.encodeStart(h, line, 0);
         if (encoder == 0) {
             std::fprintf(stderr, "velmora-tool convert: Couldn't start encoding.\n");
