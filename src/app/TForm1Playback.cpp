@@ -4,6 +4,7 @@
 
 #include "app/TForm1.h"
 
+#include "audio/DecoderChain.h"
 #include "equalizer/ui/TEq.h"
 #include "playlist/PlayOrder.h"
 #include "playlist/ui/PlaylistListBox.h"
@@ -159,25 +160,12 @@ void TForm1::freeCurrentChannel() {
 
 void TForm1::openStream(int index) {
     const std::string path(instances_.playlist->playlist().rowText(index));
-    const std::uint32_t decode = audio::STREAM_DECODE | floatFlag;
-    using K = audio::DecoderKind;
-    currentChannel = engine_.streamCreateFile(path, 0, 0, decode);
-    if (currentChannel == 0)
-        currentChannel =
-            engine_.musicLoad(path, 0, 0,
-                              surroundFlags | modPlayFlags | rampFlags | audio::STREAM_DECODE |
-                                  audio::MUSIC_PRESCAN | floatFlag,
-                              outputFreq);
-    if (currentChannel == 0)
-        currentChannel = engine_.wmaStreamCreateFile(path, 0, 0, 0x214101u | floatFlag);
-    for (const K kind : {K::Mpc, K::Ofr, K::Wv, K::Spx, K::Flac, K::Midi, K::Ape, K::Aac, K::Alac,
-                         K::Ac3, K::Tta}) {
-        if (currentChannel != 0) break;
-        currentChannel =
-            engine_.createWith(kind, path, 0, 0, decode, kind == K::Midi ? outputFreq : 0);
-    }
-    if (currentChannel == 0 && !engine_.cdDoorIsOpen(0))
-        currentChannel = engine_.cdStreamCreateFile(path, decode);
+    audio::ChainOptions chain;
+    chain.sampleFlags = floatFlag;
+    chain.moduleFlags = surroundFlags | modPlayFlags | rampFlags;
+    chain.outputFreq = outputFreq;
+    chain.wmaFlags = 0x214101u;
+    currentChannel = audio::openWithChain(engine_, path, chain).handle;
     if (currentChannel != 0) return;
     // The last resort: the system's media framework plays what no decoder opens.
     if (!lastResort_.active()) lastResort_.setActive(true);

@@ -11,6 +11,9 @@ ChainResult openWithChain(Engine& engine, const std::string& path, const ChainOp
             h = engine.musicLoad(path, 0, 0, flags | options.moduleFlags | MUSIC_PRESCAN,
                                  options.outputFreq);
             break;
+        case DecoderKind::Wma:
+            h = engine.createWith(kind, path, 0, 0, options.wmaFlags | options.sampleFlags);
+            break;
         case DecoderKind::Cd:
             if (options.skipCdWhenDoorOpen && engine.cdDoorIsOpen(0)) continue;
             h = engine.cdStreamCreateFile(path, flags);

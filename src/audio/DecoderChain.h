@@ -14,6 +14,9 @@ struct ChainOptions {
     std::uint32_t moduleFlags = 0;  // surround | playback mode | ramping flags
     std::uint32_t outputFreq = 0;   // module and MIDI mixing rate, 0 = output rate
     bool skipCdWhenDoorOpen = true; // the CD step is skipped while drive 0 is open
+    // The WMA step's creation flags (sampleFlags is added); the player passes
+    // its fixed word 0x214101, which asks for float samples.
+    std::uint32_t wmaFlags = STREAM_DECODE;
 };
 
 struct ChainResult {

@@ -39,7 +39,6 @@ public:
     // are kept as read and written back unchanged, so nothing a user set is lost.
     void keepSettings(const ConfigReader& config, std::initializer_list<ConfigKey> keys);
     void writeKeptSettings(ConfigValues& values) const;
-    const ConfigValues& keptSettings() const { return kept_; }
 
 signals:
     void hiddenByUser();

@@ -2,6 +2,7 @@
 // corner, and the one Style value the colour options write into the
 // spectrum, the circle scope and the oscilloscope at once.
 #include "VisTestSupport.h"
+#include "vis/BuiltInVisuals.h"
 #include "vis/TCircleScope.h"
 #include "vis/TOcilloScope.h"
 #include "vis/TSpectrum.h"
@@ -69,28 +70,15 @@ TEST(Renderers, CopyTheirWholeFrameToTheTargetsCornerAndNothingElse) {
     }
 }
 
-// The main window's three renderers with the colours of a first start, given
-// silence: what each style draws.
-struct MainRenderers {
-    TSpectrum spectrum{101, 70};
-    TCircleScope circle{101, 70};
-    TOcilloScope scope{101, 70};
+// The main window's renderers as it sets them up, with the colours of a
+// first start, given silence: what each style draws.
+struct MainRenderers : BuiltInVisuals {
     MainRenderers() {
-        circle.Amplitude = 100;
-        scope.Amplitude = 100;
-        spectrum.BarLimit = 80;
-        circle.SampleStep = 2;
-        scope.SampleStep = 2;
-        spectrum.BinStep = 2;
-        circle.BaseRadius = 15;
-        spectrum.BarWidth = 1;
-        spectrum.ShowTops = true;
         spectrum.BarColor = kBars;
         spectrum.TopColor = kTops;
         circle.LineColor = kCircle;
-        scope.LineColor = kScope;
+        oscilloscope.LineColor = kScope;
     }
-    void setStyle(int style) { spectrum.Style = circle.Style = scope.Style = style; }
 };
 
 struct StyleCase {
@@ -124,7 +112,7 @@ TEST_P(CommonStyle, OneValueSetsAllThreeRenderers) {
     EXPECT_EQ(circleLit.count({52, 35}), c.circleCentre ? 1u : 0u);
     EXPECT_EQ(circleLit.empty(), c.style < 0 || c.style > 2);
 
-    r.scope.Draw(target, wave, 0, 35);
+    r.oscilloscope.Draw(target, wave, 0, 35);
     const auto scopeLit = litPixels(target, kBackground);
     EXPECT_EQ(scopeLit.size(), c.scopePixels);
     for (const Point& p : scopeLit)
