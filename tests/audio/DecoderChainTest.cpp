@@ -53,6 +53,10 @@ protected:
             return true;
         }
         if (name == "six.flac") return ff({"-ac", "6", "-c:a", "flac"});
+        // WAV files whose data is not PCM: MPEG audio (tags 0x55, 0x50), AC3.
+        if (name == "mp3.wav") return ff({"-c:a", "libmp3lame", "-f", "wav"});
+        if (name == "mp2.wav") return ff({"-c:a", "mp2", "-f", "wav"});
+        if (name == "ac3.wav") return ff({"-c:a", "ac3", "-f", "wav"});
         if (ext == ".wav") return std::filesystem::copy_file(source_, out), true;
         if (ext == ".mp2") return ff({"-c:a", "mp2"});
         if (ext == ".mp3") return ff({"-c:a", "libmp3lame", "-b:a", "128k"});
@@ -116,6 +120,9 @@ TEST_F(DecoderChain, EachFormatOpensWithItsDecoder) {
         {"a.ogg", "core", 44100, 2, 44100, 0},
         {"a.wav", "core", 44100, 2, 44100, 0},
         {"mono22k.wav", "core", 22050, 1, 22050, 0},
+        {"mp3.wav", "core", 44100, 2, 44100, 2400},
+        {"mp2.wav", "core", 44100, 2, 44100, 1700},
+        {"ac3.wav", "core", 44100, 2, 44100, 1536 + 256},
         {"a.aiff", "core", 44100, 2, 44100, 0},
         {"a.aif", "core", 44100, 2, 44100, 0},
         {"a.au", "core", 44100, 2, 44100, 0},

@@ -51,7 +51,8 @@ struct Demux {
 
 class FfmpegDecoder : public Source {
 public:
-    FfmpegDecoder(std::string path, const FfmpegRule& rule) : path_(std::move(path)), rule_(rule) {}
+    explicit FfmpegDecoder(std::string path, const FfmpegRule* rule = nullptr)
+        : path_(std::move(path)), rule_(rule) {}
 
     // Opens the file and checks demuxer and codec. error: ERROR_* on failure.
     bool open(DecoderKind kind, int& error) {
@@ -132,7 +133,7 @@ public:
         }
         AVStream* st = demux_.format->streams[demux_.stream];
         const std::uint64_t from =
-            frame > rule_.seekPrerollFrames ? frame - rule_.seekPrerollFrames : 0;
+            frame > rule_->seekPrerollFrames ? frame - rule_->seekPrerollFrames : 0;
         bool seeked = false;
         if (from > 0 && timestampsUsable_) {
             const std::int64_t ts = av_rescale_q(std::int64_t(from) + originFrames_,
@@ -182,7 +183,7 @@ public:
         // Aim before the start so that priming packets (which come before
         // timestamp 0 in MP4) are decoded again and the first frame is whole.
         const std::int64_t early =
-            start - av_rescale_q(std::int64_t(rule_.seekPrerollFrames) + 1,
+            start - av_rescale_q(std::int64_t(rule_->seekPrerollFrames) + 1,
                                  AVRational{1, int(format_.rate)}, st->time_base);
         if (av_seek_frame(demux_.format, demux_.stream, early, AVSEEK_FLAG_BACKWARD) >= 0 ||
             av_seek_frame(demux_.format, demux_.stream, start, AVSEEK_FLAG_BACKWARD) >= 0)
@@ -213,8 +214,7 @@ private:
         }
         const std::string_view name = d.format->iformat->name;
         const std::string_view first = name.substr(0, name.find(','));
-        const FfmpegRule* rule = ffmpegRule(kind, first);
-        if (!rule || rule != &rule_) {
+        if (!ffmpegTakesDemuxer(kind, first)) {
             error = ERROR_FILEFORM;
             return false;
         }
@@ -228,11 +228,14 @@ private:
             return false;
         }
         AVStream* st = d.format->streams[d.stream];
-        if (std::find(rule->codecs.begin(), rule->codecs.end(), st->codecpar->codec_id) ==
-            rule->codecs.end()) {
+        // The codec inside the container picks the rule (WAV holds PCM, MPEG
+        // audio and more); a file opened again must come out the same.
+        const FfmpegRule* rule = ffmpegRule(kind, first, st->codecpar->codec_id);
+        if (!rule || (rule_ && rule != rule_)) {
             error = ERROR_CODEC;
             return false;
         }
+        rule_ = rule;
         for (unsigned i = 0; i < d.format->nb_streams; ++i)
             if (int(i) != d.stream) d.format->streams[i]->discard = AVDISCARD_ALL;
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -377,7 +380,7 @@ private:
 
     void computeLength() {
         AVStream* st = demux_.format->streams[demux_.stream];
-        LengthSource how = rule_.length;
+        LengthSource how = rule_->length;
         if (how == LengthSource::Header) {
             std::int64_t frames = -1;
             if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
@@ -450,7 +453,7 @@ private:
     }
 
     std::string path_;
-    const FfmpegRule& rule_;
+    const FfmpegRule* rule_; // set by the first open
     DecoderKind kind_ = DecoderKind::Core;
     Demux demux_;
     SourceFormat format_;
@@ -472,7 +475,8 @@ private:
 
 std::unique_ptr<Source> openFfmpeg(DecoderKind kind, const std::string& path, int& error) {
     quietLogs();
-    // Find the rule by the demuxer the file probes as.
+    // A quick look at the demuxer the file probes as; the codec inside
+    // decides the rule once the streams are read.
     AVFormatContext* probe = nullptr;
     if (avformat_open_input(&probe, path.c_str(), nullptr, nullptr) < 0) {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -481,13 +485,13 @@ std::unique_ptr<Source> openFfmpeg(DecoderKind kind, const std::string& path, in
         return nullptr;
     }
     const std::string_view name = probe->iformat->name;
-    const FfmpegRule* rule = ffmpegRule(kind, name.substr(0, name.find(',')));
+    const bool taken = ffmpegTakesDemuxer(kind, name.substr(0, name.find(',')));
     avformat_close_input(&probe);
-    if (!rule) {
+    if (!taken) {
         error = ERROR_FILEFORM;
         return nullptr;
     }
-    auto decoder = std::make_unique<FfmpegDecoder>(path, *rule);
+    auto decoder = std::make_unique<FfmpegDecoder>(path);
     if (!decoder->open(kind, error)) return nullptr;
     return decoder;
 }

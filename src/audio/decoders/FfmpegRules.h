@@ -23,12 +23,19 @@ enum class LengthSource {
 
 struct FfmpegRule {
     std::vector<std::string_view> demuxers; // names as FFmpeg gives them (first of the list)
-    std::vector<AVCodecID> codecs;          // empty = any PCM-like codec below
+    std::vector<AVCodecID> codecs;          // empty = any codec FFmpeg decodes
     LengthSource length = LengthSource::Header;
     std::uint32_t seekPrerollFrames = 0; // decode this much before a seek target
 };
 
-// Null for the steps FFmpeg does not handle (Module, Mpc, Ofr, Midi, Cd).
-const FfmpegRule* ffmpegRule(DecoderKind kind, std::string_view demuxer);
+// Whether a chain step opens files of this demuxer at all (before the codec
+// inside is known). False for the steps FFmpeg does not handle (Module, Mpc,
+// Ofr, Midi, Cd).
+bool ffmpegTakesDemuxer(DecoderKind kind, std::string_view demuxer);
+
+// The rule for a stream of `codec` in a file of `demuxer`: a container such
+// as WAV holds PCM, MPEG audio or other codecs, and each needs its own way
+// to the exact length. Null when the step does not take that pair.
+const FfmpegRule* ffmpegRule(DecoderKind kind, std::string_view demuxer, AVCodecID codec);
 
 } // namespace audio
