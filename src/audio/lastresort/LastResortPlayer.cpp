@@ -3,7 +3,11 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace audio {
 namespace {
@@ -16,6 +20,15 @@ bool startGstreamer() {
 }
 
 } // namespace
+
+// Shared by the caller and the thread that asks the pipeline.
+struct LastResortPlayer::PendingQuery {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool answered = false;
+    std::int64_t value = 0;
+};
 
 LastResortPlayer::LastResortPlayer(std::string audioSink)
     : sinkDescription_(std::move(audioSink)) {}
@@ -65,6 +78,7 @@ void LastResortPlayer::clear() {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     g_object_set(pipeline_, "uri", "", nullptr);
     rendered_ = ended_ = failed_ = false;
+    lastPositionNs_ = lastDurationNs_ = 0;
     state_ = State::Stopped;
 }
 
@@ -170,19 +184,60 @@ bool LastResortPlayer::setBalance(int balance) {
     return true;
 }
 
+bool LastResortPlayer::boundedQuery(Query query, std::int64_t& nanoseconds) {
+    if (stuck_) {
+        std::lock_guard lock(stuck_->m);
+        if (!stuck_->done) return false;
+    }
+    stuck_.reset();
+    auto pending = std::make_shared<PendingQuery>();
+    auto* pipeline = static_cast<GstElement*>(gst_object_ref(pipeline_));
+    try {
+        std::thread([pending, pipeline, query] {
+            gint64 value = 0;
+            const bool answered =
+                query == Query::Duration
+                    ? gst_element_query_duration(pipeline, GST_FORMAT_TIME, &value)
+                    : gst_element_query_position(pipeline, GST_FORMAT_TIME, &value);
+            gst_object_unref(pipeline);
+            {
+                std::lock_guard lock(pending->m);
+                pending->done = true;
+                pending->answered = answered && value >= 0;
+                pending->value = value;
+            }
+            pending->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        gst_object_unref(pipeline); // no thread to be had: no answer
+        return false;
+    }
+    std::unique_lock lock(pending->m);
+    if (!pending->cv.wait_for(lock, std::chrono::milliseconds(kQueryLimitMs),
+                              [&] { return pending->done; })) {
+        stuck_ = pending;
+        return false;
+    }
+    nanoseconds = pending->value;
+    return pending->answered;
+}
+
 int LastResortPlayer::positionSeconds() {
     if (!pipeline_ || !rendered_) return 0;
     pollBus();
     if (ended_) return int(durationMs() / 1000);
-    gint64 position = 0;
-    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) || position < 0)
-        return 0;
-    return int(position / GST_SECOND);
+    std::int64_t position = 0;
+    if (boundedQuery(Query::Position, position))
+        lastPositionNs_ = position;
+    else if (!stuck_)
+        return 0; // answered, but without a position
+    return int(lastPositionNs_ / std::int64_t(GST_SECOND));
 }
 
 bool LastResortPlayer::setPositionSeconds(int seconds) {
     if (!pipeline_ || !rendered_ || failed_) return false;
     ended_ = false;
+    lastPositionNs_ = gint64(std::max(seconds, 0)) * GST_SECOND;
     return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                    gint64(std::max(seconds, 0)) * GST_SECOND);
@@ -190,10 +245,12 @@ bool LastResortPlayer::setPositionSeconds(int seconds) {
 
 std::int64_t LastResortPlayer::durationMs() {
     if (!pipeline_ || !rendered_) return 0;
-    gint64 duration = 0;
-    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration) || duration < 0)
-        return 0;
-    return duration / GST_MSECOND;
+    std::int64_t duration = 0;
+    if (boundedQuery(Query::Duration, duration))
+        lastDurationNs_ = duration;
+    else if (!stuck_)
+        return 0; // answered, but without a duration
+    return lastDurationNs_ / std::int64_t(GST_MSECOND);
 }
 
 } // namespace audio

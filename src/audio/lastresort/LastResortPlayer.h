@@ -11,8 +11,15 @@
 // Threads: one thread (the window thread) uses an instance. GStreamer runs
 // its own streaming threads; news from them (end of stream, errors) is read
 // from the pipeline's bus whenever the state or position is asked for.
+//
+// Position and duration queries travel through the pipeline's elements, and
+// an element that is stuck (a decoder that failed half way) can hold them
+// for ever. Each query therefore runs on a short-lived thread of its own and
+// is waited for at most kQueryLimitMs; past that the last answer is given,
+// and no new query is sent until the stuck one has come back.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -22,6 +29,8 @@ namespace audio {
 class LastResortPlayer {
 public:
     enum class State { Stopped, Paused, Playing };
+
+    static constexpr int kQueryLimitMs = 500;
 
     explicit LastResortPlayer(std::string audioSink = "autoaudiosink");
     ~LastResortPlayer();
@@ -55,6 +64,11 @@ public:
     bool ended() { return pollBus(), ended_; }
 
 private:
+    struct PendingQuery;
+    enum class Query { Position, Duration };
+    // The answer in nanoseconds; false when the pipeline gave none in time
+    // or could not answer.
+    bool boundedQuery(Query query, std::int64_t& nanoseconds);
     void pollBus();
 
     std::string sinkDescription_;
@@ -65,6 +79,9 @@ private:
     bool failed_ = false;
     State state_ = State::Stopped;
     int balance_ = 0;
+    std::shared_ptr<PendingQuery> stuck_; // a query that has not come back
+    std::int64_t lastPositionNs_ = 0;
+    std::int64_t lastDurationNs_ = 0;
 };
 
 } // namespace audio
