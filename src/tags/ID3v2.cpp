@@ -79,6 +79,35 @@ bool isUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
+bool isFrameIdChar(char c) {
+    return isUpper(c) || (c >= '0' && c <= '9');
+}
+
+// Walks the 10-byte frame headers of a version 2.4 tag body from pos, reading
+// each size either as syncsafe or as a plain 32-bit number. The walk stays
+// valid when every header has a well-formed ID and size, every frame ends
+// inside the body, and what follows the last frame is nothing but padding.
+bool v24WalkStaysValid(std::string_view body, std::size_t pos, bool plainSizes) {
+    while (pos + 10 <= body.size()) {
+        const std::string_view h = body.substr(pos, 10);
+        if (h[0] == '\0') // padding: zero bytes up to the end
+            return std::all_of(body.begin() + std::ptrdiff_t(pos), body.end(),
+                               [](char c) { return c == '\0'; });
+        if (!std::all_of(h.begin(), h.begin() + 4, isFrameIdChar)) return false;
+        std::uint64_t size;
+        if (plainSizes) {
+            size = tagio::be32(h, 4);
+        } else {
+            if ((u8(h, 4) | u8(h, 5) | u8(h, 6) | u8(h, 7)) & 0x80) return false;
+            size = syncsafe(h, 4);
+        }
+        if (size > body.size() - pos - 10) return false;
+        pos += 10 + std::size_t(size);
+    }
+    return std::all_of(body.begin() + std::ptrdiff_t(pos), body.end(),
+                       [](char c) { return c == '\0'; });
+}
+
 // Finds the end of a terminated string from pos: returns the terminator's
 // position (npos when none). UTF-16 encodings look for an aligned 00 00.
 std::size_t findTerminator(std::string_view c, std::size_t pos, std::uint8_t enc) {
@@ -256,6 +285,29 @@ bool emptyDescription(const Id3v2Frame& f, bool withLanguage) {
     return desc.empty();
 }
 
+// Frames laid out as in a version 2.3 tag: ID, 32-bit size, flags, content.
+std::string serializeFrames(const std::vector<Id3v2Frame>& frames) {
+    std::string out;
+    for (const Id3v2Frame& f : frames) {
+        out += f.id;
+        tagio::putBe32(out, std::uint32_t(f.data.size()));
+        out += char(f.flags[0]);
+        out += char(f.flags[1]);
+        out += f.data;
+    }
+    return out;
+}
+
+// A version 2.3 tag header for a body of the given size.
+std::string header23(std::size_t bodySize) {
+    std::string tag = "ID3";
+    tag += '\x03';
+    tag += '\0';
+    tag += '\0';
+    putSyncsafe(tag, std::uint32_t(bodySize));
+    return tag;
+}
+
 } // namespace
 
 std::int64_t id3v2TagSize(std::string_view h, std::uint64_t fileSize) {
@@ -297,6 +349,10 @@ Id3v2Tag parseId3v2(std::string_view tag, std::uint64_t fileSize) {
         pos = std::size_t(ext);
     }
     const std::size_t headerSize = t.version == 2 ? 6 : 10;
+    // Version 2.4 frame sizes are syncsafe, but some taggers wrote plain
+    // numbers: those are used when only they walk the tag without a fault.
+    const bool plainV24Sizes = t.version == 4 && !v24WalkStaysValid(body, pos, false) &&
+                               v24WalkStaysValid(body, pos, true);
     while (pos + headerSize <= body.size()) {
         const std::string_view h = std::string_view(body).substr(pos, headerSize);
         if (!isUpper(h[0])) break;
@@ -308,7 +364,7 @@ Id3v2Tag parseId3v2(std::string_view tag, std::uint64_t fileSize) {
         } else {
             f.id = std::string(h.substr(0, 4));
             if (u8(h, 4) >= 0x80) break;
-            size = t.version == 4 ? syncsafe(h, 4) : tagio::be32(h, 4);
+            size = t.version == 4 && !plainV24Sizes ? syncsafe(h, 4) : tagio::be32(h, 4);
             f.flags[0] = u8(h, 8);
             f.flags[1] = u8(h, 9);
         }
@@ -518,25 +574,66 @@ std::vector<Id3v2Frame> TID3v2::framesToWrite(const Id3v2Tag& current) const {
         }
         out.push_back(std::move(f));
     }
+    dropCarriedFeeders(out, written);
     return out;
 }
 
-std::string TID3v2::buildTag(const Id3v2Tag& current, std::int64_t padding) const {
-    std::string frames;
-    for (const Id3v2Frame& f : framesToWrite(current)) {
-        frames += f.id;
-        tagio::putBe32(frames, std::uint32_t(f.data.size()));
-        frames += char(f.flags[0]);
-        frames += char(f.flags[1]);
-        frames += f.data;
+void TID3v2::dropCarriedFeeders(std::vector<Id3v2Frame>& out, std::size_t written) const {
+    // A carried frame can still feed a field when the tag is read back: a
+    // comment or link with a description, TIT1 or TOAL behind an empty title
+    // or album, a date behind an empty year. Such a frame would bring back a
+    // value the user cleared or replaced, so each one that makes a field read
+    // back differently is dropped, until the tag reads back as written.
+    // Frames that feed no field stay.
+    for (std::size_t round = out.size(); round > 0; --round) {
+        const std::string body = serializeFrames(out);
+        const std::string bytes = header23(body.size()) + body;
+        const Id3v2Tag back = parseId3v2(bytes, bytes.size());
+        TID3v2 read;
+        read.fromTag(back);
+        auto feeder = [&](std::size_t slot, std::size_t fallback) {
+            const int first = back.slotFrame[slot];
+            if (fallback == slot ||
+                (first >= 0 && !id3v2DecodeText(back.frames[std::size_t(first)].data).empty()))
+                return first;
+            return back.slotFrame[fallback];
+        };
+        const struct {
+            bool differs;
+            std::size_t slot, fallback;
+        } fields[] = {
+            {read.Title != Title, 0, 14},
+            {read.Artist != Artist, 1, 1},
+            {read.Album != Album, 2, 15},
+            {read.Track != Track, 3, 3},
+            {read.Year != Year, 4, 12},
+            {read.Genre != Genre, 5, 5},
+            {read.Comment != Comment, 6, 6},
+            {read.Composer != Composer, 7, 7},
+            {read.Encoder != Encoder, 8, 8},
+            {read.Copyright != Copyright, 9, 9},
+            {read.Language != Language, 10, 10},
+            {read.Link != Link, 11, 11},
+            {read.OrigArtist != OrigArtist, 13, 13},
+        };
+        int drop = -1;
+        for (const auto& field : fields) {
+            if (!field.differs) continue;
+            const int index = feeder(field.slot, field.fallback);
+            if (index >= int(written)) {
+                drop = index;
+                break;
+            }
+        }
+        if (drop < 0) return;
+        out.erase(out.begin() + drop);
     }
+}
+
+std::string TID3v2::buildTag(const Id3v2Tag& current, std::int64_t padding) const {
+    std::string frames = serializeFrames(framesToWrite(current));
     if (padding > 0) frames.append(std::size_t(padding), '\0');
-    std::string tag = "ID3";
-    tag += '\x03';
-    tag += '\0';
-    tag += '\0';
-    putSyncsafe(tag, std::uint32_t(frames.size()));
-    return tag + frames;
+    return header23(frames.size()) + frames;
 }
 
 bool TID3v2::Save(const std::filesystem::path& path) const {

@@ -96,6 +96,11 @@ public:
     // current tag (may be empty) and the padding.
     std::string buildTag(const Id3v2Tag& current, std::int64_t padding) const;
     std::vector<Id3v2Frame> framesToWrite(const Id3v2Tag& current) const;
+
+private:
+    // Removes from out (frames from index written on are carried over from
+    // the old tag) those that would make a field read back other than set.
+    void dropCarriedFeeders(std::vector<Id3v2Frame>& out, std::size_t written) const;
 };
 
 } // namespace velmora

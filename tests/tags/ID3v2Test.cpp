@@ -1,6 +1,7 @@
 #include "tags/ID3v2.h"
 #include "Fixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -158,6 +159,53 @@ TEST(ID3v2, Version24SizesAreSyncsafe) {
     EXPECT_EQ(t.Version, 4);
     EXPECT_EQ(t.Title, "Title after picture");
     EXPECT_EQ(t.Artist, std::string("A\0B", 3)); // two values; the zero between them is kept
+}
+
+// Some taggers wrote version 2.4 frame sizes as plain numbers: the walk that
+// stays valid decides how the sizes are read.
+TEST(ID3v2, Version24PlainSizesAreRecognised) {
+    auto plainFrame = [](const std::string& id, const std::string& content) {
+        std::string f = id;
+        test::putBe32(f, std::uint32_t(content.size()));
+        return f + std::string(2, '\0') + content;
+    };
+    const std::string pic = std::string("\0image/png\0\x03\0", 13) + std::string(5000, 'P');
+    struct Case {
+        const char* name;
+        std::string frames;
+        std::size_t padding;
+    } cases[] = {
+        // A size byte of 0x80 or more is no syncsafe number.
+        {"picture", plainFrame("APIC", pic) + plainFrame("TIT2", std::string("\0Plain", 6)), 100},
+        // 256 as syncsafe is 128 and lands inside the zeros of the content.
+        {"zeros",
+         plainFrame("PRIV", std::string(256, '\0')) + plainFrame("TIT2", std::string("\0Plain", 6)),
+         0},
+        // Syncsafe reading of 0x0100 lands inside the text.
+        {"text",
+         plainFrame("TXXX", std::string("\0d\0") + std::string(253, 'x')) +
+             plainFrame("TIT2", std::string("\0Plain", 6)),
+         0},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = dir / "plain.mp3";
+        writeBytes(f, tag(4, c.frames, c.padding) + audio());
+        TID3v2 t;
+        ASSERT_TRUE(t.Load(f));
+        EXPECT_EQ(t.Title, "Plain");
+        // Saved as 2.3, the tag keeps its other frames.
+        t.setArtist("A");
+        ASSERT_TRUE(t.Save(f));
+        const std::string bytes = readBytes(f);
+        const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+        EXPECT_EQ(parsed.frames.size(), 3u);
+        TID3v2 r;
+        ASSERT_TRUE(r.Load(f));
+        EXPECT_EQ(r.Title, "Plain");
+        EXPECT_EQ(r.Artist, "A");
+    }
 }
 
 TEST(ID3v2, UnsynchronisedAndExtendedHeaderTags) {
@@ -339,6 +387,125 @@ TEST(ID3v2, SaveKeepsOtherFrames) {
         EXPECT_EQ(byId["TIT2"].substr(0, 3), "\x01\xFF\xFE");
         EXPECT_EQ(r.Comment, "Plain comment");
     }
+}
+
+// A field the user clears stays clear although frames of the old tag could
+// feed it (a described comment or link, TIT1 and TOAL for title and album).
+TEST(ID3v2, ClearedFieldsStayClear) {
+    const std::string described = frame(3, "COMM", std::string("\0engNote\0Old comment", 20)) +
+                                  frame(3, "WXXX", std::string("\0Home\0http://old.example", 24)) +
+                                  frame(3, "TIT1", std::string("\0Old group", 10)) +
+                                  frame(3, "TOAL", std::string("\0Old album", 10)) +
+                                  frame(3, "TDRC",
+                                        std::string("\0"
+                                                    "1999",
+                                                    5)) +
+                                  frame(3, "PRIV", std::string("owner\0data", 10));
+    const std::string v22 = frame(2, "COM", std::string("\0engNote\0Old comment", 20)) +
+                            frame(2, "WXX", std::string("\0Home\0http://old.example", 24)) +
+                            frame(2, "TT1", std::string("\0Old group", 10)) +
+                            frame(2, "TOT", std::string("\0Old album", 10));
+    const std::string v24 = frame(4, "COMM",
+                                  std::string("\x03"
+                                              "engNote\0Old comment",
+                                              20)) +
+                            frame(4, "WXXX", std::string("\x03Home\0http://old.example", 24)) +
+                            frame(4, "TIT1", std::string("\x03Old group", 10)) +
+                            frame(4, "TOAL", std::string("\x03Old album", 10)) +
+                            frame(4, "PRIV", std::string("owner\0data", 10));
+    struct Case {
+        int version;
+        std::string frames;
+    } cases[] = {{3, described}, {2, v22}, {4, v24}};
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const auto f = dir / "c.mp3";
+        writeBytes(f, tag(c.version, c.frames) + audio());
+        TID3v2 t;
+        ASSERT_TRUE(t.Load(f));
+        EXPECT_EQ(t.Comment, "Old comment");
+        EXPECT_EQ(t.Link, "http://old.example");
+        EXPECT_EQ(t.Title, "Old group");
+        EXPECT_EQ(t.Album, "Old album");
+        t.setComment("");
+        t.setLink("");
+        t.setTitle("");
+        t.setAlbum("");
+        t.setYear("");
+        t.setArtist("Kept artist");
+        ASSERT_TRUE(t.Save(f));
+        TID3v2 r;
+        ASSERT_TRUE(r.Load(f));
+        EXPECT_EQ(r.Comment, "");
+        EXPECT_EQ(r.Link, "");
+        EXPECT_EQ(r.Title, "");
+        EXPECT_EQ(r.Album, "");
+        EXPECT_EQ(r.Year, "");
+        EXPECT_EQ(r.Artist, "Kept artist");
+        if (c.version != 2) { // frames that feed no field survive
+            const std::string bytes = readBytes(f);
+            const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+            EXPECT_TRUE(std::any_of(parsed.frames.begin(), parsed.frames.end(),
+                                    [](const Id3v2Frame& fr) { return fr.id == "PRIV"; }));
+        }
+    }
+
+    // With the fields set, the fallbacks feed nothing and stay; a described
+    // link after ours would shadow it and goes.
+    const auto f = dir / "s.mp3";
+    writeBytes(f, tag(3, described) + audio());
+    TID3v2 t;
+    ASSERT_TRUE(t.Load(f));
+    t.setTitle("New title");
+    t.setLink("http://new.example");
+    t.setComment("New comment");
+    ASSERT_TRUE(t.Save(f));
+    const std::string bytes = readBytes(f);
+    const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+    std::map<std::string, int> count;
+    for (const Id3v2Frame& fr : parsed.frames)
+        ++count[fr.id];
+    EXPECT_EQ(count["TIT1"], 1);
+    EXPECT_EQ(count["TOAL"], 1);
+    EXPECT_EQ(count["COMM"], 2); // ours and the described one
+    EXPECT_EQ(count["WXXX"], 1);
+    TID3v2 r;
+    ASSERT_TRUE(r.Load(f));
+    EXPECT_EQ(r.Title, "New title");
+    EXPECT_EQ(r.Album, "Old album");
+    EXPECT_EQ(r.Link, "http://new.example");
+    EXPECT_EQ(r.Comment, "New comment");
+}
+
+// The same seen by eyeD3: the cleared comment and link are gone, the picture stays.
+TEST(ID3v2, ClearedFieldsStayClearForEyeD3) {
+    VELMORA_REQUIRE_PROGRAM("lame");
+    VELMORA_REQUIRE_PROGRAM("eyeD3");
+    ScratchDir dir;
+    const auto mp3 = test::makeMp3(dir, "e.mp3");
+    ASSERT_FALSE(mp3.empty());
+    const auto png = dir / "cover.png";
+    writeBytes(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'));
+    ASSERT_EQ(test::runProgram({"eyeD3", "--quiet", "--to-v2.3", "--add-comment",
+                                "Old comment:Note", "--user-url-frame", "Home:http\\://old.example",
+                                "--text-frame", "TIT1:Group", "--add-image",
+                                png.string() + ":FRONT_COVER", mp3.string()}),
+              0);
+    TID3v2 t;
+    ASSERT_TRUE(t.Load(mp3));
+    ASSERT_EQ(t.Comment, "Old comment");
+    ASSERT_EQ(t.Link, "http://old.example");
+    ASSERT_EQ(t.Title, "Group");
+    t.setComment("");
+    t.setLink("");
+    t.setTitle("");
+    ASSERT_TRUE(t.Save(mp3));
+    std::string out;
+    ASSERT_EQ(test::runProgram({"eyeD3", "--no-color", mp3.string()}, &out), 0);
+    EXPECT_EQ(out.find("Old comment"), std::string::npos) << out;
+    EXPECT_EQ(out.find("old.example"), std::string::npos) << out;
+    EXPECT_NE(out.find("FRONT_COVER Image"), std::string::npos) << out;
 }
 
 TEST(ID3v2, IndependentReaderRoundTrip) {
