@@ -5,7 +5,9 @@
 // before those of its subfolders, depth first, each folder in the order the
 // file system lists it. Files of every kind are taken (hidden ones too),
 // folders are not; "." and ".." are skipped, and a folder reached a second
-// time through a link is not walked again.
+// time through a link is not walked again. Links are followed, except into
+// the kernel's pseudo file systems (proc, sysfs, devtmpfs, devpts, cgroup,
+// debugfs and the like), which are never walked, however they are reached.
 
 #include <functional>
 #include <string>
@@ -14,6 +16,10 @@
 namespace velmora::playlist {
 
 class Playlist;
+
+// True when the folder lies on one of the kernel's pseudo file systems
+// named above (told by the file system's type, not by its path).
+bool onPseudoFileSystem(const std::string& folder);
 
 // Called for each file found, in order; return false to stop the scan.
 using FileSink = std::function<bool(const std::string& path)>;

@@ -90,6 +90,36 @@ TEST(FolderScan, ALinkBackToAParentIsWalkedOnce) {
     EXPECT_EQ(all.size(), 1u);
 }
 
+TEST(FolderScan, PseudoFileSystemsAreToldByTheirType) {
+    TestDir dir;
+    for (const char* folder : {"/proc", "/proc/self", "/sys", "/sys/kernel", "/dev/pts"})
+        EXPECT_TRUE(onPseudoFileSystem(folder)) << folder;
+    EXPECT_FALSE(onPseudoFileSystem(dir.path().string()));
+    EXPECT_FALSE(onPseudoFileSystem("/"));
+    EXPECT_FALSE(onPseudoFileSystem(dir / "missing"));
+}
+
+TEST(FolderScan, LinksIntoPseudoFileSystemsAreNotWalkedOthersAre) {
+    TestDir dir, elsewhere;
+    dir.write("music/a.mp3");
+    elsewhere.write("b.mp3");
+    const std::pair<const char*, const char*> links[] = {
+        {"/proc", "proc"}, {"/proc/self", "self"}, {"/sys", "sys"}, {"/dev", "dev"}};
+    for (const auto& [target, name] : links)
+        std::filesystem::create_directory_symlink(target, dir.path() / "music" / name);
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir.path() / "music/more");
+    std::vector<std::string> found;
+    int progressCalls = 0; // one for every 256 entries walked
+    EXPECT_TRUE(scanFolderTree((dir / "music"), true,
+                               [&](const std::string& f) {
+                                   found.push_back(f);
+                                   return true;
+                               },
+                               [&] { return ++progressCalls > 0; }));
+    EXPECT_EQ(found, (std::vector<std::string>{dir / "music/a.mp3", dir / "music/more/b.mp3"}));
+    EXPECT_EQ(progressCalls, 0);
+}
+
 TEST(FolderScan, StoppingEndsTheWalk) {
     TestDir dir;
     for (int i = 0; i < 600; ++i)
