@@ -65,6 +65,9 @@ inline constexpr std::uint32_t CONFIG_NET_PLAYLIST = 21; // 0, 1, 2
 // (text), and the CD device that stands for drive 0 (text).
 inline constexpr std::uint32_t CONFIG_MIDI_DEFFONT = 0x10403;
 inline constexpr std::uint32_t CONFIG_CD_DEVICE = 0x10500;
+// Our own: the longest streamCreateURL may take for the answer's headers,
+// a station playlist and the first sound together (ms, default 15000).
+inline constexpr std::uint32_t CONFIG_NET_OPENLIMIT = 0x10600;
 
 // Recording inputs.
 inline constexpr std::uint32_t INPUT_OFF = 0x10000;
@@ -98,6 +101,7 @@ inline constexpr int ERROR_NOTFILE = 27;
 inline constexpr int ERROR_EMPTY = 31;
 inline constexpr int ERROR_NOTAVAIL = 37;
 inline constexpr int ERROR_DECODE = 38;
+inline constexpr int ERROR_TIMEOUT = 40;
 inline constexpr int ERROR_FILEFORM = 41;
 inline constexpr int ERROR_CODEC = 44;
 inline constexpr int ERROR_ENDED = 45;

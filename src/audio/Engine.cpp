@@ -151,6 +151,9 @@ bool Engine::setConfig(std::uint32_t option, std::uint32_t value) {
         if (value > 2) return fail(ERROR_ILLPARAM);
         netPlaylist_.store(value);
         break;
+    case CONFIG_NET_OPENLIMIT:
+        netOpenLimitMs_.store(std::clamp<std::uint32_t>(value, 100, 600000));
+        break;
     default:
         return fail(ERROR_ILLTYPE);
     }
@@ -166,6 +169,8 @@ std::uint32_t Engine::getConfig(std::uint32_t option) const {
         return netPrebuf_.load();
     case CONFIG_NET_PLAYLIST:
         return netPlaylist_.load();
+    case CONFIG_NET_OPENLIMIT:
+        return netOpenLimitMs_.load();
     default:
         return kBadData;
     }

@@ -168,7 +168,8 @@ public:
     Handle tempoCreate(Handle source, std::uint32_t flags);
     // A network stream (http, https; CONFIG_NET_PLAYLIST resolves ".pls" and
     // ".m3u" addresses, CONFIG_NET_PROXY is used). Blocks until the answer
-    // and the first sound arrive, or a time limit passes. `proc` runs on the
+    // and the first sound arrive, or CONFIG_NET_OPENLIMIT passes (then
+    // ERROR_TIMEOUT), however slowly a server sends. `proc` runs on the
     // download's thread: with STREAM_STATUS first the status line (length
     // 0), then the sound bytes as they arrive, last nullptr with length 0.
     // offset: 0 only (a stream is read from its start).
@@ -345,6 +346,7 @@ private:
     std::atomic<std::uint32_t> bufferMs_{500};
     std::atomic<std::uint32_t> netPrebuf_{75};
     std::atomic<std::uint32_t> netPlaylist_{0};
+    std::atomic<std::uint32_t> netOpenLimitMs_{15000};
 
     // Update thread.
     std::thread updateThread_;

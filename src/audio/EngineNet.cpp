@@ -5,6 +5,7 @@
 #include "audio/decoders/NetSource.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace audio {
 
@@ -12,7 +13,13 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std
                                DownloadProc proc) {
     if (!initialised_.load()) return fail(ERROR_INIT), 0;
     if (offset != 0) return fail(ERROR_NOTAVAIL), 0;
+    // One limit for the whole open: a server that trickles its answer byte
+    // by byte never trips the stall limit, so each step below gets only
+    // what is left of it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(netOpenLimitMs_.load());
     net::NetOptions options;
+    options.deadline = deadline;
     {
         std::lock_guard lock(tableMutex_);
         options.proxy = proxy_;
@@ -35,7 +42,8 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std
     // starts (the channel is STALLED meanwhile; nobody waits).
     const std::uint64_t prebuffer = stream->filePosition(net::FILEPOS_END) *
                                     std::min<std::uint32_t>(netPrebuf_.load(), 100) / 100;
-    std::unique_ptr<NetSource> source = openNetSource(std::move(stream), prebuffer, error);
+    std::unique_ptr<NetSource> source =
+        openNetSource(std::move(stream), prebuffer, error, deadline);
     if (!source) return fail(error), 0;
     return finishCreate(std::move(source), flags & ~STREAM_STATUS, false, CTYPE_STREAM, "net");
 }

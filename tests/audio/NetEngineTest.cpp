@@ -91,6 +91,21 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
             LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + mp3);
         else
             LoopbackServer::send(fd, "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n");
+    } else if (path == "/trickle-head" || path == "/trickle-body") {
+        // A byte every 20 ms, for at most 8 s: the stall limit never trips.
+        std::string lead = "HTTP/1.0 200 OK\r\n";
+        std::string drip = std::string("X-Padding: ") + std::string(4000, 'a');
+        if (path == "/trickle-body") {
+            lead += "Content-Type: audio/mpeg\r\n\r\n";
+            drip = mp3;
+        }
+        LoopbackServer::send(fd, lead);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        for (std::size_t i = 0;
+             i < drip.size() && std::chrono::steady_clock::now() < end && !server.stopping(); ++i) {
+            if (!LoopbackServer::send(fd, drip.substr(i, 1))) break;
+            server.idle(20);
+        }
     } else if (path == "/noise") {
         std::string junk(20000, '\0');
         for (std::size_t i = 0; i < junk.size(); ++i)
@@ -255,6 +270,24 @@ TEST_F(NetEngine, PrebufferHoldsTheFirstSoundBack) {
             EXPECT_GT(waited, std::chrono::milliseconds(1000));
         engine.streamFree(h);
     }
+}
+
+TEST_F(NetEngine, OpenGivesUpOnAServerThatTrickles) {
+    EXPECT_EQ(engine.getConfig(audio::CONFIG_NET_OPENLIMIT), 15000u);
+    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_OPENLIMIT, 1000));
+    for (const char* path : {"/trickle-head", "/trickle-body"}) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(engine.streamCreateURL(server.url(path), 0, audio::STREAM_DECODE), 0u);
+        EXPECT_EQ(engine.errorGetCode(), audio::ERROR_TIMEOUT);
+        // The limit, a poll and the teardown; well short of the 5 s stall
+        // and connect limits the server keeps from tripping.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    }
+    // A server that answers at once is not hurried by the limit.
+    const Handle h = engine.streamCreateURL(server.url("/song.mp3"), 0, audio::STREAM_DECODE);
+    EXPECT_NE(h, 0u) << engine.errorGetCode();
+    engine.streamFree(h);
 }
 
 TEST_F(NetEngine, PlaylistsAndFailures) {

@@ -39,8 +39,24 @@ public:
         stream_.reset(); // stops and joins the download
     }
 
-    bool open(int& error) {
+    bool open(int& error, std::chrono::steady_clock::time_point deadline) {
         reader_ = std::make_unique<net::AvioReader>(*stream_, kWaitMs);
+        reader_->setDeadline(deadline);
+        if (!probe(error)) {
+            if (reader_->timedOut()) error = ERROR_TIMEOUT;
+            return false;
+        }
+        if (reader_->timedOut()) {
+            error = ERROR_TIMEOUT; // found, but too late
+            return false;
+        }
+        // Playing reads never wait (see decodeMore), so no deadline is left.
+        reader_->setDeadline(std::chrono::steady_clock::time_point::max());
+        return true;
+    }
+
+    // Finds the format and opens its decoder (reading from the network).
+    bool probe(int& error) {
         format_ = avformat_alloc_context();
         if (!format_ || !reader_->context()) {
             error = ERROR_MEM;
@@ -277,7 +293,8 @@ private:
 } // namespace
 
 std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
-                                         std::uint64_t prebufferBytes, int& error) {
+                                         std::uint64_t prebufferBytes, int& error,
+                                         std::chrono::steady_clock::time_point deadline) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     if (!stream) {
@@ -285,7 +302,7 @@ std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
         return nullptr;
     }
     auto source = std::make_unique<FfmpegNetSource>(std::move(stream), prebufferBytes);
-    if (!source->open(error)) return nullptr;
+    if (!source->open(error, deadline)) return nullptr;
     return source;
 }
 

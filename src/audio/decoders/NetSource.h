@@ -11,6 +11,7 @@
 #include "audio/Source.h"
 #include "audio/net/NetStream.h"
 
+#include <chrono>
 #include <memory>
 
 namespace audio {
@@ -23,8 +24,10 @@ public:
 
 // Takes the opened stream; the sound starts once `prebufferBytes` are
 // buffered (or the download has ended). nullptr with error (ERROR_FILEFORM, ERROR_CODEC,
-// ERROR_FORMAT, ERROR_MEM, or the stream's own) when no sound decodes.
-std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
-                                         std::uint64_t prebufferBytes, int& error);
+// ERROR_FORMAT, ERROR_MEM, or the stream's own) when no sound decodes, and
+// ERROR_TIMEOUT when finding the format is not done by `deadline`.
+std::unique_ptr<NetSource> openNetSource(
+    std::unique_ptr<net::NetStream> stream, std::uint64_t prebufferBytes, int& error,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 } // namespace audio

@@ -52,7 +52,17 @@ AvioReader::~AvioReader() {
 int AvioReader::readPacket(void* self, unsigned char* buf, int size) {
     auto* r = static_cast<AvioReader*>(self);
     if (size <= 0) return 0;
-    std::size_t n = r->stream_.read(buf, std::size_t(size), r->waitMs_);
+    int waitMs = r->waitMs_;
+    if (r->deadline_ != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            r->deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r->timedOut_ = true;
+            return AVERROR(ETIMEDOUT);
+        }
+        if (left.count() < waitMs) waitMs = int(left.count());
+    }
+    std::size_t n = r->stream_.read(buf, std::size_t(size), waitMs);
     if (n > 0) return int(n);
     if (r->stream_.ended()) return r->stream_.error() == NET_OK ? AVERROR_EOF : AVERROR(EIO);
     return AVERROR(ETIMEDOUT);

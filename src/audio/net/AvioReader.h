@@ -5,6 +5,7 @@
 
 #include "audio/net/NetStream.h"
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -32,11 +33,18 @@ public:
     // AVFMT_FLAG_CUSTOM_IO); nullptr if it could not be made.
     AVIOContext* context() const { return ctx_; }
 
+    // No read waits past `deadline`; once it has passed, every read fails
+    // (ETIMEDOUT) and timedOut() is true. time_point::max() = no deadline.
+    void setDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+    bool timedOut() const { return timedOut_; }
+
 private:
     static int readPacket(void* self, unsigned char* buf, int size);
 
     NetStream& stream_;
     int waitMs_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    bool timedOut_ = false;
     AVIOContext* ctx_ = nullptr;
 };
 

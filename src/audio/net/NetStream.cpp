@@ -263,7 +263,8 @@ struct NetStream::Impl {
                 isPaused = paused;
             }
             const auto now = Clock::now();
-            if (!headersIn && now - start > std::chrono::milliseconds(options.connectTimeoutMs)) {
+            if (!headersIn && (now - start > std::chrono::milliseconds(options.connectTimeoutMs) ||
+                               now >= options.deadline)) {
                 timedOut = true;
                 break;
             }
@@ -314,12 +315,17 @@ std::unique_ptr<NetStream> NetStream::open(const std::string& url, const NetOpti
         // Read the list (small, bounded) and open its first stream.
         std::string text;
         char buf[4096];
-        const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectTimeoutMs +
-                                                                       options.stallTimeoutMs);
+        const auto deadline = std::min(
+            options.deadline, Clock::now() + std::chrono::milliseconds(options.connectTimeoutMs +
+                                                                       options.stallTimeoutMs));
         while (text.size() < options.maxPlaylistBytes && Clock::now() < deadline) {
             std::size_t n = stream->read(buf, sizeof buf, 100);
             if (n == 0 && stream->ended()) break;
             text.append(buf, n);
+        }
+        if (Clock::now() >= options.deadline && !stream->ended()) {
+            *error = NET_ERROR_TIMEOUT; // the list itself came too slowly
+            return nullptr;
         }
         std::string base = stream->effectiveUrl().empty() ? address : stream->effectiveUrl();
         stream.reset();
@@ -394,8 +400,10 @@ std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url
     // covers its last poll).
     {
         std::unique_lock<std::mutex> lock(impl->m);
-        impl->cv.wait_for(lock, std::chrono::milliseconds(options.connectTimeoutMs + 1000),
-                          [&] { return impl->headersDone || impl->ended; });
+        auto until = Clock::now() + std::chrono::milliseconds(options.connectTimeoutMs + 1000);
+        if (options.deadline < until - std::chrono::milliseconds(1000))
+            until = options.deadline + std::chrono::milliseconds(1000);
+        impl->cv.wait_until(lock, until, [&] { return impl->headersDone || impl->ended; });
         if (!impl->headersDone && !impl->ended) {
             impl->error = NET_ERROR_TIMEOUT;
             impl->cancel = true;

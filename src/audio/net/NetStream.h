@@ -17,6 +17,7 @@
 // sound bytes as they arrive (metadata taken out), last nullptr with length
 // 0 when the download ends. Every other method is thread-safe.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,10 @@ struct NetOptions {
     std::string userAgent = "Velmora/1.2";
     std::size_t maxPlaylistBytes = 64 * 1024;
     bool passHeaderLines = false;
+    // The whole open (the answer's headers, a playlist and its stream's
+    // headers) is over by then, however slowly the server sends; past it
+    // open() fails with NET_ERROR_TIMEOUT. max() = only the limits above.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 using DownloadCallback = std::function<void(const char* data, std::size_t length)>;
