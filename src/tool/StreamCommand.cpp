@@ -75,6 +75,13 @@ int streamCommand(const Args& args) {
     while (!stream->meta() && std::chrono::steady_clock::now() < deadline) {
         if (stream->read(buf, sizeof buf, 100) == 0 && stream->ended()) break;
     }
+    // A body shorter than its Content-Length, broken chunking, a reset or a
+    // stall: the stream ended with an error, which is no success.
+    if (stream->ended() && stream->error() != audio::net::NET_OK) {
+        std::fprintf(stderr, "velmora-tool stream: %s broke off (error code: %d)\n",
+                     stream->effectiveUrl().c_str(), stream->error());
+        return 1;
+    }
 
     auto headers = stream->icyHeaders().value_or(stream->httpHeaders());
     JsonObject out;

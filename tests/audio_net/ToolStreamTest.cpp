@@ -65,6 +65,19 @@ void serve(const std::string& head, int fd, nettest::LoopbackServer& server) {
             fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name:Tool FM\r\n"
                 "icy-br:96\r\nicy-metaint:8\r\n\r\n12345678\x02" +
                     meta + "abcdefgh");
+    } else if (path == "/short") {
+        nettest::LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                                          "Content-Length: 5000\r\nConnection: close\r\n\r\n" +
+                                              std::string(1000, 'x'));
+    } else if (path == "/badchunks") {
+        nettest::LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                                          "Transfer-Encoding: chunked\r\n\r\n"
+                                          "10\r\n0123456789abcdef\r\nzz\r\nnot a chunk\r\n");
+    } else if (path == "/cutchunks") {
+        // The last chunk never comes: the connection closes midway.
+        nettest::LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                                          "Transfer-Encoding: chunked\r\n\r\n"
+                                          "100\r\n0123456789");
     } else {
         nettest::LoopbackServer::send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     }
@@ -97,6 +110,14 @@ TEST(ToolStream, FailuresGoToStandardErrorWithTheCode) {
     ToolRun r = tool({"stream", server.url("/missing")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("error code: 2"), std::string::npos) << r.err;
+    // Bodies that break off are errors too, not a success with fewer bytes.
+    for (const char* path : {"/short", "/badchunks", "/cutchunks"}) {
+        SCOPED_TRACE(path);
+        r = tool({"stream", server.url(path), "--seconds", "2"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("broke off (error code: 2)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
     r = tool({"stream", server.url("/live"), "--proxy", "secret@nowhere"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
