@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # toolkit
   qt6-base-dev libgl-dev libegl-dev libgl1-mesa-dri
+  # the interface font the windows are laid out for
+  fonts-liberation
   # audio engine
   libsdl2-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libmpcdec-dev libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont

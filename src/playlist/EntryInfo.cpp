@@ -1,6 +1,7 @@
 #include "playlist/EntryInfo.h"
 
 #include "playlist/Extensions.h"
+#include "tags/OtherFormatTags.h"
 
 namespace velmora::playlist {
 namespace {
@@ -14,6 +15,15 @@ std::string orElse(std::string value, std::string_view fallback) {
 ArtistTitle fromName(const std::string& path) {
     return {orElse(ArtistFromName(path), kUnknownArtist),
             orElse(TitleFromName(path), nameWithoutExt(path))};
+}
+
+// A tag's artist and title, trimmed; what is empty comes from the file name.
+ArtistTitle fromTagOrName(const ArtistTitle& tag, const std::string& path) {
+    std::string artist(trimBlanks(tag.artist));
+    std::string title(trimBlanks(tag.title));
+    artist = orElse(orElse(artist, ArtistFromName(path)), kUnknownArtist);
+    title = orElse(orElse(title, TitleFromName(path)), nameWithoutExt(path));
+    return ArtistTitle{artist, title};
 }
 
 std::optional<ArtistTitle> resolve(const std::string& path, std::string_view ext, TagSource& tags) {
@@ -35,17 +45,13 @@ std::optional<ArtistTitle> resolve(const std::string& path, std::string_view ext
             title = orElse(title, nameWithoutExt(path));
             return ArtistTitle{artist, title};
         }
+        // Without an ID3v1 tag (the usual case today): the ID3v2 tag alone.
+        if (auto v2 = tags.id3v2(path)) return fromTagOrName(*v2, path);
     }
 
     // 3. Ogg Vorbis comments.
     if (ext == ".ogg") {
-        if (auto c = tags.oggVorbis(path)) {
-            std::string artist(trimBlanks(c->artist));
-            std::string title(trimBlanks(c->title));
-            artist = orElse(orElse(artist, ArtistFromName(path)), kUnknownArtist);
-            title = orElse(orElse(title, TitleFromName(path)), nameWithoutExt(path));
-            return ArtistTitle{artist, title};
-        }
+        if (auto c = tags.oggVorbis(path)) return fromTagOrName(*c, path);
     }
 
     // 4. Tracker modules: the name gives the artist and title, the module's
@@ -63,11 +69,14 @@ std::optional<ArtistTitle> resolve(const std::string& path, std::string_view ext
     if (ext == ".wma") {
         auto w = tags.wma(path);
         if (!w) return std::nullopt;
-        std::string artist(trimBlanks(w->artist));
-        std::string title(trimBlanks(w->title));
-        artist = orElse(orElse(artist, ArtistFromName(path)), kUnknownArtist);
-        title = orElse(orElse(title, TitleFromName(path)), nameWithoutExt(path));
-        return ArtistTitle{artist, title};
+        return fromTagOrName(*w, path);
+    }
+
+    // The formats whose tags are read through TagLib, known by the path's
+    // whole extension (an entry's ext is cut to four bytes: ".flac" is
+    // ".fla"); a file that is not valid as its format takes the file name.
+    if (const std::string fullExt = lowerExtension(path); hasOtherFormatTags(fullExt)) {
+        if (auto t = tags.otherFormat(path, fullExt)) return fromTagOrName(*t, path);
     }
 
     // 6. Everything else.

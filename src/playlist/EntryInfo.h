@@ -2,11 +2,14 @@
 // Working out an entry's artist and title from its file's tags or its name.
 //
 // The rules are tried in order: a missing file takes its names from the file
-// name; MPEG audio takes ID3v1, filling gaps from ID3v2; Ogg takes its Vorbis
-// comments; tracker modules take the module's name when the file name gives
-// no title; WMA takes its ASF attributes (an invalid WMA file stores nothing,
-// so it is looked at again next time); everything else takes the file name.
-// The tag readers sit behind TagSource so the rules can be tested alone.
+// name; MPEG audio takes ID3v1, filling gaps from ID3v2, or ID3v2 alone when
+// it has no ID3v1 tag; Ogg takes its Vorbis comments; tracker modules take
+// the module's name when the file name gives no title; WMA takes its ASF
+// attributes (an invalid WMA file stores nothing, so it is looked at again
+// next time); FLAC, APE, WavPack, Musepack, MP4, Opus, Speex and TTA take
+// their own tags; everything else takes the file name. A tag's empty artist
+// or title is filled from the file name. The tag readers sit behind
+// TagSource so the rules can be tested alone.
 
 #include <optional>
 #include <string>
@@ -33,6 +36,14 @@ public:
     // Loads the file as a tracker module: nullopt when it does not load,
     // otherwise the module's name (possibly empty).
     virtual std::optional<std::string> moduleName(const std::string& path) = 0;
+    // The tags of the formats read through TagLib (ext is one for which
+    // velmora::hasOtherFormatTags holds): nullopt when the file is not a
+    // valid file of its format.
+    virtual std::optional<ArtistTitle> otherFormat(const std::string& path, std::string_view ext) {
+        (void)path;
+        (void)ext;
+        return std::nullopt;
+    }
 };
 
 // The text before the first "-" of the name without folder and extension

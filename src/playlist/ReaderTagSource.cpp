@@ -1,5 +1,7 @@
 #include "playlist/ReaderTagSource.h"
 
+#include "tags/OtherFormatTags.h"
+
 #include <filesystem>
 
 namespace velmora::playlist {
@@ -32,6 +34,13 @@ std::optional<ArtistTitle> ReaderTagSource::wma(const std::string& path) {
 std::optional<std::string> ReaderTagSource::moduleName(const std::string& path) {
     if (!moduleLoader_) return std::nullopt;
     return moduleLoader_(path);
+}
+
+std::optional<ArtistTitle> ReaderTagSource::otherFormat(const std::string& path,
+                                                        std::string_view ext) {
+    auto tags = readOtherFormatTags(path, ext);
+    if (!tags) return std::nullopt;
+    return ArtistTitle{std::move(tags->artist), std::move(tags->title)};
 }
 
 } // namespace velmora::playlist

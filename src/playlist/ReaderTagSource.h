@@ -1,7 +1,8 @@
 #pragma once
 // The TagSource of the running program: the four shared tag readers (one
-// object each, reused for every lookup, user-interface thread only) and a
-// tracker-module loader given by whoever owns the audio engine.
+// object each, reused for every lookup, user-interface thread only), TagLib
+// for the other formats and a tracker-module loader given by whoever owns
+// the audio engine.
 
 #include "playlist/EntryInfo.h"
 #include "tags/ID3v1.h"
@@ -30,6 +31,7 @@ public:
     std::optional<ArtistTitle> oggVorbis(const std::string& path) override;
     std::optional<ArtistTitle> wma(const std::string& path) override;
     std::optional<std::string> moduleName(const std::string& path) override;
+    std::optional<ArtistTitle> otherFormat(const std::string& path, std::string_view ext) override;
 
 private:
     TID3v1 id3v1_;

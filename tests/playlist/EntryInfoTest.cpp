@@ -14,7 +14,8 @@ namespace {
 // Tag readers' results by path, and a count of how often each was asked.
 class FakeTags : public TagSource {
 public:
-    std::map<std::string, ArtistTitle> v1, v2, ogg, wmaTags;
+    std::map<std::string, ArtistTitle> v1, v2, ogg, wmaTags, other;
+    std::map<std::string, std::string> otherExt; // the extension each was asked with
     std::map<std::string, std::string> modules;
     std::set<std::string> missing;
     bool throwing = false;
@@ -33,6 +34,10 @@ public:
     std::optional<ArtistTitle> wma(const std::string& p) override {
         ++wmaLoads;
         return find(wmaTags, p);
+    }
+    std::optional<ArtistTitle> otherFormat(const std::string& p, std::string_view ext) override {
+        otherExt[p] = std::string(ext);
+        return find(other, p);
     }
     std::optional<std::string> moduleName(const std::string& p) override {
         const auto it = modules.find(p);
@@ -63,7 +68,11 @@ TEST(EntryInfo, RulesByKindOfFile) {
     tags.v1["/m/NoArtist.mp3"] = {"   ", " Tagged Title "};
     tags.v1["/m/Both - Empty.mp3"] = {"", ""};
     tags.v2["/m/Both - Empty.mp3"] = {" V2 Artist ", ""};
-    tags.v2["/m/Ann - Untagged.mp3"] = {"ignored", "ignored"}; // no ID3v1: ID3v2 not consulted
+    tags.v2["/m/Ann - V2.mp3"] = {" V2 Only ", " V2 Title "}; // no ID3v1: ID3v2 alone
+    tags.v2["/m/Who - What.mp3"] = {"", "V2 Title"};
+    tags.other["/m/A-B.flac"] = {" Flac Artist", "Flac Title "};
+    tags.other["/m/Ann - Song.wv"] = {"", ""};
+    tags.other["/m/x.opus"] = {"Opus Artist", ""};
     tags.ogg["/m/plain.ogg"] = {"", ""};
     tags.ogg["/m/Ogg Artist - x.ogg"] = {" Real ", "Real Title"};
     tags.modules["/m/Composer-.xm"] = "Module Name";
@@ -82,6 +91,8 @@ TEST(EntryInfo, RulesByKindOfFile) {
         {"/m/NoArtist.mp3", ".mp3", "Unknown Artist", "Tagged Title"},
         {"/m/Both - Empty.mp3", ".mp3", "V2 Artist", "Both - Empty"},
         {"/m/Ann - Untagged.mp3", ".mp3", "Ann ", " Untagged"},
+        {"/m/Ann - V2.mp3", ".mp3", "V2 Only", "V2 Title"},
+        {"/m/Who - What.mp3", ".mp3", "Who ", "V2 Title"},
         {"/m/plain.ogg", ".ogg", "Unknown Artist", "plain"},
         {"/m/Ogg Artist - x.ogg", ".ogg", "Real", "Real Title"},
         {"/m/Composer-.xm", ".xm", "Composer", "Module Name"},
@@ -89,7 +100,11 @@ TEST(EntryInfo, RulesByKindOfFile) {
         {"/m/noname-.it", ".it", "noname", "noname-"},
         {"/m/broken - module.s3m", ".s3m", "broken ", " module"}, // does not load
         {"/m/w.wma", ".wma", "Unknown Artist", "WMA Title"},
-        {"/m/A-B.flac", ".fla", "A", "B"},
+        {"/m/A-B.flac", ".fla", "Flac Artist", "Flac Title"}, // the entry's ext is cut
+        {"/m/C-D.flac", ".fla", "C", "D"},                    // not a valid FLAC file
+        {"/m/Ann - Song.wv", ".wv", "Ann ", " Song"},
+        {"/m/x.opus", ".opu", "Opus Artist", "x"},
+        {"/m/E-F.aac", ".aac", "E", "F"}, // no tag reader
         {"/m/-lead.wav", ".wav", "Unknown Artist", "lead"},
     };
     for (const Case& c : cases) {
@@ -98,6 +113,10 @@ TEST(EntryInfo, RulesByKindOfFile) {
         EXPECT_EQ(info->artist, c.artist) << c.path;
         EXPECT_EQ(info->title, c.title) << c.path;
     }
+    EXPECT_EQ(tags.otherExt["/m/A-B.flac"], ".flac");
+    EXPECT_EQ(tags.otherExt["/m/x.opus"], ".opus");
+    EXPECT_FALSE(tags.otherExt.count("/m/E-F.aac"));
+    EXPECT_FALSE(tags.otherExt.count("/m/-lead.wav"));
 }
 
 TEST(EntryInfo, InvalidWmaIsLookedAtAgainAndErrorsFallBackToTheName) {

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -191,6 +192,30 @@ TEST_F(PlaylistWindow, CounterAndCpuMeter) {
     EXPECT_EQ(w->lblCounter->text(), "00012 of 00345");
     EXPECT_EQ(w->CpuMeter->value(), 300);
     EXPECT_EQ(w->CpuMeter->maximum(), 1000);
+    EXPECT_EQ(w->CpuMeter->text(), "CPU 3.0%");
+}
+
+TEST_F(PlaylistWindow, TheCpuMeterSitsLeftOfHideFromTheFirstShow) {
+    for (const char* config : {"", "[Playlist]\nWidth=600\nHeight=300\n"}) {
+        auto w = make(config);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        const QRect meter = w->CpuMeter->geometry();
+        const QRect hide = w->titlePanel()->hideButton()->geometry();
+        EXPECT_TRUE(w->titlePanel()->rect().contains(meter)) << config;
+        EXPECT_EQ(meter.right() + 1 + 8, hide.left()) << config;
+        EXPECT_TRUE(w->CpuMeter->isVisible());
+        // Readable: the fill, the trough and the counter's text and plate differ clearly.
+        const QPalette m = w->CpuMeter->palette();
+        EXPECT_GT(
+            std::abs(m.color(QPalette::Text).lightness() - m.color(QPalette::Base).lightness()),
+            120);
+        const QPalette c = w->lblCounter->palette();
+        EXPECT_TRUE(w->lblCounter->autoFillBackground());
+        EXPECT_GT(std::abs(c.color(QPalette::WindowText).lightness() -
+                           c.color(QPalette::Window).lightness()),
+                  120);
+    }
 }
 
 TEST_F(PlaylistWindow, TheEngineGivesTheCpuLoadAndModuleNames) {
@@ -392,6 +417,24 @@ TEST_F(PlaylistWindow, DroppingMusicThenAPlaylistLeavesThePlaylistsEntries) {
     dir.write("tree/x.mp3");
     w->addSortedPaths({QString::fromStdString(dir / "tree")}, true);
     EXPECT_EQ(w->playlist().count(), 1);
+}
+
+TEST_F(PlaylistWindow, FilesDroppedDuringAFolderScanAreAddedWhenItEnds) {
+    auto w = make();
+    for (int i = 0; i < 600; ++i)
+        dir.write("big/" + std::to_string(i).append(".mp3"));
+    const QString late = QString::fromStdString(dir.write("late.ogg"));
+    const QString lateFolder = QString::fromStdString(dir.write("later/x.wav"));
+    // Dropped while the scan lets events run, as a drop from the desktop would be.
+    QTimer::singleShot(0, w.get(), [&] {
+        emit w->lbPlaylist->filesDropped({late});
+        emit w->lbPlaylist->filesDropped({QFileInfo(lateFolder).path()});
+    });
+    w->addFolder(QString::fromStdString(dir / "big"));
+    pl::Playlist& list = w->playlist();
+    ASSERT_EQ(list.count(), 602);
+    EXPECT_EQ(list.rowText(600), late.toStdString());
+    EXPECT_EQ(list.rowText(601), lateFolder.toStdString());
 }
 
 TEST_F(PlaylistWindow, BadFileScanShowsItsProgressAndCanBeStopped) {

@@ -7,6 +7,7 @@
 #include "playlist/RowText.h"
 #include "playlist/Search.h"
 #include "playlist/ui/PlaylistListBox.h"
+#include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
@@ -37,10 +39,25 @@ namespace pl = velmora::playlist;
 namespace {
 
 constexpr int kBottomBarHeight = 32;
+// Rows, the search box and the counter: bold 12-pixel text of the interface family.
+QFont listTextFont() {
+    QFont font = velmora::ui::interfaceFont();
+    font.setPixelSize(12);
+    font.setBold(true);
+    return font;
+}
+
 const QColor kListBackground(197, 207, 235);
 const QColor kSelectedBackground(107, 166, 231);
 const QColor kCurrentText(0, 0, 128);
 const QColor kCounterText(206, 214, 235);
+// The counter's pale text sits on a dark plate, as on the dark skins it was
+// made for, so it stays readable on the light bottom bar.
+const QColor kCounterPlate(38, 52, 92);
+// The CPU meter: a dark trough with a green fill and its load written on it.
+const QColor kMeterTrough(24, 28, 40);
+const QColor kMeterFill(40, 170, 80);
+constexpr int kCpuMeterGap = 8; // between the meter and the "Hide" button
 
 // Titles and filters of the dialogs, in the "Name|pattern;pattern|..." form.
 constexpr const char* kAddFileFilter =
@@ -106,9 +123,7 @@ TPlaylist::TPlaylist(const std::filesystem::path& appDir, const ConfigReader& co
     tags_ = std::move(readers);
 
     lbPlaylist = new PlaylistListBox(list_, body());
-    QFont listFont("sans-serif");
-    listFont.setPixelSize(12);
-    listFont.setBold(true);
+    const QFont listFont = listTextFont();
     lbPlaylist->setFont(listFont);
     QPalette pal = lbPlaylist->palette();
     pal.setColor(QPalette::Base, kListBackground);
@@ -132,8 +147,19 @@ TPlaylist::TPlaylist(const std::filesystem::path& appDir, const ConfigReader& co
     CpuMeter->setObjectName("CpuMeter");
     CpuMeter->setRange(0, 1000);
     CpuMeter->setValue(0);
-    CpuMeter->setTextVisible(false);
     CpuMeter->setFixedSize(101, 16);
+    CpuMeter->setAlignment(Qt::AlignCenter);
+    CpuMeter->setFormat("CPU 0%");
+    QPalette meterPalette = CpuMeter->palette();
+    meterPalette.setColor(QPalette::Base, kMeterTrough);
+    meterPalette.setColor(QPalette::Window, kMeterTrough);
+    meterPalette.setColor(QPalette::Highlight, kMeterFill);
+    meterPalette.setColor(QPalette::Text, Qt::white);
+    meterPalette.setColor(QPalette::WindowText, Qt::white);
+    meterPalette.setColor(QPalette::HighlightedText, Qt::white);
+    CpuMeter->setPalette(meterPalette);
+    CpuMeter->setToolTip("CPU load of the audio engine");
+    placeCpuMeter();
 
     buildBottomBar();
     buildMenus();
@@ -202,9 +228,7 @@ void TPlaylist::buildBottomBar() {
     SearchEngine->setObjectName("SearchEngine");
     SearchEngine->setMaxLength(128);
     SearchEngine->setToolTip(kSearchHint);
-    QFont boxFont("sans-serif");
-    boxFont.setPixelSize(12);
-    boxFont.setBold(true);
+    const QFont boxFont = listTextFont();
     SearchEngine->setFont(boxFont);
     QPalette boxPalette = SearchEngine->palette();
     boxPalette.setColor(QPalette::Base, kListBackground);
@@ -218,13 +242,13 @@ void TPlaylist::buildBottomBar() {
     lblCounter = new QLabel("00000 of 00000", bottomBar_);
     lblCounter->setObjectName("lblCounter");
     lblCounter->setAlignment(Qt::AlignCenter);
-    QFont counterFont("sans-serif");
-    counterFont.setPixelSize(12);
-    counterFont.setBold(true);
+    const QFont counterFont = listTextFont();
     lblCounter->setFont(counterFont);
     QPalette counterPalette = lblCounter->palette();
     counterPalette.setColor(QPalette::WindowText, kCounterText);
+    counterPalette.setColor(QPalette::Window, kCounterPlate);
     lblCounter->setPalette(counterPalette);
+    lblCounter->setAutoFillBackground(true);
 }
 
 void TPlaylist::buildMenus() {
@@ -341,10 +365,18 @@ void TPlaylist::resizeEvent(QResizeEvent* event) {
     lblCounter->setGeometry(counterLeft, 5, counterWidth, 21);
     const int searchLeft = 4 + 5 * 35 + 2;
     SearchEngine->setGeometry(searchLeft, 5, std::max(40, counterLeft - searchLeft - 4), 21);
-    if (QWidget* hide = titlePanel()->hideButton())
-        CpuMeter->move(hide->x() - CpuMeter->width() - 8,
-                       (velmora::ui::TitlePanel::kHeight - 16) / 2);
+    placeCpuMeter();
     lbPlaylist->viewport()->update();
+}
+
+// Left of the "Hide" button. Worked out from the window's width: the title
+// panel places its button only when it gets its own resize event, which
+// comes after this window's when the window is first shown.
+void TPlaylist::placeCpuMeter() {
+    const QToolButton* hide = titlePanel()->hideButton();
+    const int hideLeft = width() - (hide ? hide->width() + 4 : 0);
+    CpuMeter->move(hideLeft - kCpuMeterGap - CpuMeter->width(),
+                   (velmora::ui::TitlePanel::kHeight - CpuMeter->height()) / 2);
 }
 
 QPoint TPlaylist::menuPosition(QPushButton* button) const {
@@ -438,7 +470,11 @@ void TPlaylist::lbPlaylistDrawItem(QPainter& painter, int index, const QRect& re
 
 void TPlaylist::updateCounterAndCpu() {
     lblCounter->setText(QString::fromStdString(pl::counterText(list_.itemIndex(), list_.count())));
-    if (cpuSource_) CpuMeter->setValue(std::clamp(pl::cpuMeterValue(cpuSource_()), 0, 1000));
+    if (cpuSource_) {
+        const double load = cpuSource_();
+        CpuMeter->setValue(std::clamp(pl::cpuMeterValue(load), 0, 1000));
+        CpuMeter->setFormat(QString("CPU %1%").arg(std::max(0.0, load), 0, 'f', 1));
+    }
 }
 
 // --- playing ------------------------------------------------------------------
@@ -527,7 +563,11 @@ void TPlaylist::endScan() {
 }
 
 void TPlaylist::addSortedPaths(const QStringList& paths, bool inUpdate) {
-    if (busy_) return;
+    if (busy_) {
+        // Dropped while a scan runs: added once it has ended.
+        queuedDrops_ << paths;
+        return;
+    }
     const pl::ScanProgress progress = beginScan();
     {
         std::optional<pl::UpdateGuard> guard;
@@ -540,6 +580,14 @@ void TPlaylist::addSortedPaths(const QStringList& paths, bool inUpdate) {
         }
     }
     endScan();
+    addQueuedDrops();
+}
+
+void TPlaylist::addQueuedDrops() {
+    if (busy_ || queuedDrops_.isEmpty()) return;
+    QStringList paths;
+    paths.swap(queuedDrops_);
+    addSortedPaths(paths, true);
 }
 
 void TPlaylist::AddFileDialog() {
@@ -572,6 +620,7 @@ void TPlaylist::addFolder(const QString& folder) {
             progress);
     }
     endScan();
+    addQueuedDrops();
 }
 
 // --- playlist files -----------------------------------------------------------
@@ -666,6 +715,7 @@ void TPlaylist::RemoveBadFiles() {
     pnlBadFiles->hide();
     busy_ = false;
     rowsChanged();
+    addQueuedDrops();
 }
 
 void TPlaylist::CopyFile() {

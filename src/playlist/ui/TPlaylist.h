@@ -166,6 +166,8 @@ private:
     void FileIDTags();
     velmora::playlist::ScanProgress beginScan();
     void endScan();
+    void addQueuedDrops(); // what was dropped while the last scan ran
+    void placeCpuMeter();
     void reportReadError(const std::string& error);
 
     std::filesystem::path appDir_;
@@ -180,6 +182,7 @@ private:
     QWidget* bottomBar_ = nullptr;
     bool searchVisible_ = false;
     bool stopFlag_ = false;
-    bool busy_ = false; // a scan is running: drops and new scans wait
+    bool busy_ = false; // a scan is running: drops wait in queuedDrops_
+    QStringList queuedDrops_;
     QElapsedTimer scanClock_;
 };
