@@ -123,6 +123,10 @@ bool TWMAfile::Load(const std::filesystem::path& path) {
                         for (std::size_t e = 0; e < kReaderNames.size(); ++e)
                             if (name == kReaderNames[e])
                                 text[e] = readerString(std::string_view(o).substr(p, valueLen));
+                        // The comment under the Content Description's own
+                        // name, as ffmpeg stores it.
+                        if (name == "DESCRIPTION")
+                            text[6] = readerString(std::string_view(o).substr(p, valueLen));
                     }
                     p += valueLen;
                 }
@@ -294,11 +298,18 @@ bool SaveWmaTags(const std::filesystem::path& path, const TTagsData& data) {
             continue;
         }
         const std::string value = asfMakeString(text);
-        if (it == attrs.end()) {
+        // Title, author, copyright and description are read by other
+        // programs from the Content Description object: they always go there,
+        // also when the file held them only as extended attributes (as ffmpeg
+        // writes a comment).
+        const bool inContentDescription = isContentDescriptionName(w.name);
+        const bool hasCdCopy = std::any_of(attrs.begin(), attrs.end(), [&](const AsfAttribute& a) {
+            return a.place == Place::ContentDescription && same(a);
+        });
+        if (it == attrs.end() || (inContentDescription && !hasCdCopy)) {
             AsfAttribute a;
             a.name = w.name;
-            a.place =
-                isContentDescriptionName(w.name) ? Place::ContentDescription : Place::Extended;
+            a.place = inContentDescription ? Place::ContentDescription : Place::Extended;
             attrs.push_back(std::move(a));
         }
         // Some writers store an attribute twice (the Content Description's

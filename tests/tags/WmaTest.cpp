@@ -3,6 +3,8 @@
 #include "tags/WMAfile.h"
 
 #include <gtest/gtest.h>
+#include <taglib/asffile.h>
+#include <taglib/asftag.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -301,6 +303,54 @@ TEST(WmaTags, FfmpegFileRoundTrip) {
               0)
         << out;
     EXPECT_EQ(out, "");
+}
+
+// ffmpeg keeps a comment as an extended "Description" attribute. The reader
+// shows it, and a save puts the new comment into the Content Description as
+// well, where other programs look for it.
+TEST(WmaTags, CommentGoesToTheContentDescription) {
+    VELMORA_REQUIRE_PROGRAM("ffmpeg");
+    VELMORA_REQUIRE_PROGRAM("ffprobe");
+    ScratchDir dir;
+    const auto f = dir / "c.wma";
+    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
+                          "wmav2", "-metadata", "comment=Old comment", f.string()}),
+              0);
+    TWMAfile w;
+    ASSERT_TRUE(w.Load(f));
+    EXPECT_EQ(w.Comment, "Old comment");
+    TTagsData d;
+    ASSERT_TRUE(LoadWmaTags(f, d));
+    EXPECT_EQ(d.Description, "Old comment");
+
+    auto others = [&](std::string& ffprobeTags) {
+        ffprobeTags.clear();
+        EXPECT_EQ(runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
+                              "default=nw=1", f.string()},
+                             &ffprobeTags),
+                  0);
+        TagLib::ASF::File file(f.c_str());
+        EXPECT_TRUE(file.isValid());
+        return file.tag()->comment().to8Bit(true);
+    };
+    d.Description = "New comment ✓";
+    ASSERT_TRUE(SaveWmaTags(d));
+    std::string out;
+    EXPECT_EQ(others(out), "New comment ✓");
+    EXPECT_NE(out.find("TAG:comment=New comment ✓\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Old comment"), std::string::npos) << out;
+    ASSERT_TRUE(w.Load(f));
+    EXPECT_EQ(w.Comment, "New comment ✓");
+    TTagsData r;
+    ASSERT_TRUE(LoadWmaTags(f, r));
+    EXPECT_EQ(r.Description, "New comment ✓");
+
+    d.Description.clear(); // every copy goes
+    ASSERT_TRUE(SaveWmaTags(d));
+    EXPECT_EQ(others(out), "");
+    EXPECT_EQ(out.find("TAG:comment="), std::string::npos) << out;
+    ASSERT_TRUE(w.Load(f));
+    EXPECT_EQ(w.Comment, "");
 }
 
 } // namespace
