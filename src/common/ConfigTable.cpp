@@ -177,8 +177,9 @@ std::string ConfigValues::text(ConfigKey key) const {
 ConfigReader::ConfigReader(ProfileFile file, ScreenSize screen)
     : file_(std::move(file)), screen_(screen) {}
 
-ConfigReader ConfigReader::open(const std::filesystem::path& path, ScreenSize screen) {
-    return ConfigReader(ProfileFile::load(path), screen);
+ConfigReader ConfigReader::open(const std::filesystem::path& path, ScreenSize screen,
+                                std::string* error) {
+    return ConfigReader(ProfileFile::load(path, error), screen);
 }
 
 std::int32_t ConfigReader::defaultInteger(ConfigKey key) const {
@@ -251,7 +252,12 @@ void applyConfigValues(ProfileFile& file, const ConfigValues& values) {
 
 bool writeConfigFile(const std::filesystem::path& path, const ConfigValues& values,
                      std::string* error) {
-    ProfileFile file = ProfileFile::load(path);
+    std::string unreadable;
+    ProfileFile file = ProfileFile::load(path, &unreadable);
+    if (!unreadable.empty()) {
+        if (error) *error = unreadable + " (the settings were not saved)";
+        return false;
+    }
     applyConfigValues(file, values);
     return file.save(path, error);
 }

@@ -164,7 +164,10 @@ private:
 class ConfigReader {
 public:
     ConfigReader(ProfileFile file, ScreenSize screen);
-    static ConfigReader open(const std::filesystem::path& path, ScreenSize screen);
+    // A file that is there but cannot be read gives the defaults and its
+    // reason in *error (a missing file is the first start, no error).
+    static ConfigReader open(const std::filesystem::path& path, ScreenSize screen,
+                             std::string* error = nullptr);
 
     std::int32_t integer(ConfigKey key) const;
     bool boolean(ConfigKey key) const;
@@ -184,6 +187,8 @@ private:
 // Writes the 74 written keys in table order into the file (other content of
 // an existing file is kept), as one atomic replacement. Every written key must
 // be present in values. False and *error on failure; the old file then stays.
+// A file that is there but cannot be read is not replaced (its other content
+// would be lost): that is a failure too.
 bool writeConfigFile(const std::filesystem::path& path, const ConfigValues& values,
                      std::string* error = nullptr);
 

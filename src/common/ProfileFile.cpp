@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <limits>
 
 namespace velmora {
@@ -111,9 +112,13 @@ ProfileFile ProfileFile::parse(std::string_view text) {
     return file;
 }
 
-ProfileFile ProfileFile::load(const std::filesystem::path& path) {
+ProfileFile ProfileFile::load(const std::filesystem::path& path, std::string* error) {
     std::string content;
-    if (!readWholeFile(path, content)) return {};
+    std::string why;
+    if (!readWholeFile(path, content, &why)) {
+        if (error && errno != ENOENT) *error = why;
+        return {};
+    }
     return parse(content);
 }
 

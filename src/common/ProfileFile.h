@@ -26,8 +26,10 @@ class ProfileFile {
 public:
     ProfileFile() = default;
     static ProfileFile parse(std::string_view text);
-    // A missing or unreadable file gives an empty profile (every read gives its default).
-    static ProfileFile load(const std::filesystem::path& path);
+    // A missing or unreadable file gives an empty profile (every read gives its
+    // default). A file that is there but cannot be read (a folder, an I/O
+    // error) also puts the reason into *error; a missing one is no error.
+    static ProfileFile load(const std::filesystem::path& path, std::string* error = nullptr);
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     std::string readString(std::string_view section, std::string_view key,

@@ -249,9 +249,12 @@ PlaylistIoResult ReadPlaylistFile(Playlist& list, const std::filesystem::path& p
     if (format == PlaylistFormat::None) {
         result = PlaylistIoResult::UnknownFormat;
     } else if (!readWholeFile(path, content)) {
-        if (format != PlaylistFormat::Pls) {
+        // A missing PLS file reads as one without entries, as profile files do;
+        // one that is there but cannot be read (a folder, an I/O error) fails.
+        const int reason = errno;
+        if (format != PlaylistFormat::Pls || reason != ENOENT) {
             if (error)
-                *error = "Cannot open file \"" + path.string() + "\". " + std::strerror(errno);
+                *error = "Cannot open file \"" + path.string() + "\". " + std::strerror(reason);
             result = PlaylistIoResult::Failed;
         }
     } else if (format == PlaylistFormat::Vpl) {

@@ -46,9 +46,9 @@ inline constexpr std::string_view kRecordError = "An error occured while recordi
 
 enum class PlaylistIoResult { Ok, UnknownFormat, Failed };
 
-// Empties the list and appends the entries of the file. A ".vpl" or M3U file
-// that cannot be opened gives Failed with *error naming the file (the list
-// stays empty); a PLS file that cannot be read is a file without entries.
+// Empties the list and appends the entries of the file. A file that cannot be
+// read gives Failed with *error naming the file and the reason (the list stays
+// empty), except a missing PLS file, which is a file without entries.
 // CurrentSong is not changed.
 PlaylistIoResult ReadPlaylistFile(Playlist& list, const std::filesystem::path& path,
                                   std::string* error = nullptr);

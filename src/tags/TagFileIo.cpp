@@ -53,7 +53,8 @@ bool ReadFile::readExact(std::uint64_t offset, std::size_t count, std::string& o
 }
 
 bool mayWrite(const std::filesystem::path& path) {
-    return ::access(path.c_str(), W_OK) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && mayReplaceFile(path);
 }
 
 bool copyRange(const ReadFile& source, std::uint64_t offset, std::uint64_t length,

@@ -37,7 +37,8 @@ private:
 };
 
 // Whether we may change the file: a save replaces it by a rename, which the
-// file's own write permission would not stop, so a read-only file is refused here.
+// file's own write permission would not stop, so a read-only file is refused here
+// (by the atomic writer's own check). A missing file is refused too.
 bool mayWrite(const std::filesystem::path& path);
 
 // Copies [offset, offset + length) of the source into the writer in chunks;

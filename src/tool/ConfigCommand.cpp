@@ -8,7 +8,6 @@
 #include "tool/Screen.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 
 namespace velmora::tool {
@@ -36,14 +35,16 @@ int configCommand(const Args& args) {
         std::fprintf(stderr, "usage: velmora-tool config FILE [--screen WxH]\n");
         return 2;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
-        std::fprintf(stderr, "velmora-tool config: %s is not a file\n", file.c_str());
-        return 1;
-    }
     if (!haveScreen) screen = primaryScreenSize();
 
-    const ConfigReader reader = ConfigReader::open(file, screen);
+    // A missing file is the first start (every default); one that is there but
+    // cannot be read is an error here, where the player would start with defaults.
+    std::string error;
+    const ConfigReader reader = ConfigReader::open(file, screen, &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "velmora-tool config: %s\n", error.c_str());
+        return 1;
+    }
     // Sections in table order, keys in table order within each.
     std::vector<std::string_view> order;
     std::map<std::string_view, JsonObject> sections;

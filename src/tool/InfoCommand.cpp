@@ -5,6 +5,7 @@
 #include "audio/DecoderChain.h"
 #include "audio/Engine.h"
 #include "audio/lastresort/LastResortPlayer.h"
+#include "common/AtomicFile.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
@@ -33,6 +34,10 @@ int infoCommand(const Args& args) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         std::fprintf(stderr, "velmora-tool info: %s is not a file\n", path.c_str());
+        return 1;
+    }
+    if (std::string error; !checkReadable(path, &error)) {
+        std::fprintf(stderr, "velmora-tool info: %s\n", error.c_str());
         return 1;
     }
     audio::Engine engine;

@@ -2,6 +2,7 @@
 // tag and header reader loads from the file, as JSON. --set and --strip edit
 // the file first, by the tag editor's rules for saving and removing.
 
+#include "common/AtomicFile.h"
 #include "tags/Genres.h"
 #include "tags/ID3v1.h"
 #include "tags/ID3v2.h"
@@ -322,6 +323,11 @@ int tagsCommand(const Args& args) {
     }
     if (file.empty()) return usage();
     const std::filesystem::path path(file);
+    // The readers see a file they cannot read as one without tags; say so instead.
+    if (std::string error; !checkReadable(path, &error)) {
+        std::fprintf(stderr, "velmora-tool tags: %s\n", error.c_str());
+        return 1;
+    }
 
     // Removals first, then saves, each by the editor's rules.
     for (const std::string& kind : strips) {

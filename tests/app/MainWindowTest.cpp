@@ -127,8 +127,9 @@ TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
     ProgramFolder folder;
     folder.writeConfig("[Playback]\nVolume=33\n");
     app::ProgramWindows windows({}, folder.path());
-    // A folder where the temporary file must go makes the write fail.
-    fs::create_directory(folder.path() / "config.ini~");
+    // A read-only settings file is not replaced (for root as for a user).
+    fs::permissions(folder.path() / "config.ini",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     QString reported;
     ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { reported = m; });
     windows.form1().tbVolume->setValue(90);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace velmora::playlist;
@@ -178,4 +180,33 @@ TEST(PlaylistFiles, ReplacingKeepsTheFilesPermissions) {
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(readAll(path), "#EXTM3U\r\n");
+}
+
+TEST(PlaylistFiles, UnreadableFilesOfEveryFormatFailWithTheReason) {
+    // Each also as root: a folder, a link to a file whose read fails, a link loop.
+    struct Case {
+        const char* kind;
+        int err;
+    };
+    const Case cases[] = {{"folder", EISDIR}, {"mem", EIO}, {"loop", ELOOP}};
+    for (const char* ext : {".vpl", ".pls", ".m3u"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.kind) + ext);
+            TestDir dir;
+            const std::filesystem::path path = dir / (std::string("list") + ext);
+            if (c.err == EISDIR)
+                std::filesystem::create_directory(path);
+            else if (c.err == EIO)
+                std::filesystem::create_symlink("/proc/self/mem", path);
+            else
+                std::filesystem::create_symlink(path, path);
+            Playlist list;
+            list.AddFile("/a.mp3");
+            std::string error;
+            EXPECT_EQ(ReadPlaylistFile(list, path, &error), PlaylistIoResult::Failed);
+            EXPECT_EQ(list.count(), 0);
+            EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+            EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        }
+    }
 }

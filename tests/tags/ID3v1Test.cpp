@@ -158,20 +158,13 @@ TEST(ID3v1, FailedSaveLeavesFileAlone) {
     ScratchDir dir;
     const auto f = dir / "f.mp3";
     writeBytes(f, audio() + block("Old", 0, 0));
-    std::filesystem::create_directory(dir / "f.mp3~"); // the temporary file cannot be made
+    // A read-only file is not replaced behind its permissions, for root as for a user.
+    ::chmod(f.c_str(), 0444);
     TID3v1 t;
     t.setTitle("New");
     EXPECT_FALSE(t.Save(f));
     EXPECT_FALSE(t.Strip(f));
     EXPECT_EQ(readBytes(f), audio() + block("Old", 0, 0));
-
-    // A read-only file is not replaced behind its permissions (root may write anyway).
-    std::filesystem::remove(dir / "f.mp3~");
-    ::chmod(f.c_str(), 0444);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(t.Save(f));
-        EXPECT_EQ(readBytes(f), audio() + block("Old", 0, 0));
-    }
 }
 
 TEST(ID3v1, IndependentReaderSeesOurTag) {
