@@ -7,7 +7,11 @@
 #include "options/ui/TForm2.h"
 #include "playlist/ui/TPlaylist.h"
 #include "tags/editor/TForm4.h"
+#include "ui/Messages.h"
 #include "vis/ui/TVisualizer.h"
+
+#include <QTimer>
+#include <cstdio>
 
 namespace velmora::app {
 
@@ -17,12 +21,18 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     form1_ = std::make_unique<TForm1>(instances_, *engine_, args, std::move(appDirOverride));
     instances_.form1 = form1_.get();
     if (form1_->endAtOnce) return;
-    // Each window opens config.ini itself while it is created.
+    // Each window opens config.ini itself while it is created; a file that
+    // cannot be read gives the defaults and is reported once.
     const auto config = [this] {
-        return ConfigReader::open(form1_->configPath(), form1_->screenSize());
+        std::string error;
+        ConfigReader reader =
+            ConfigReader::open(form1_->configPath(), form1_->screenSize(), &error);
+        noteReadProblem(error);
+        return reader;
     };
     playlist_ = std::make_unique<TPlaylist>(form1_->appDir, config(), fileArguments(args));
     instances_.playlist = playlist_.get();
+    noteReadProblem(playlist_->startupReadProblem());
     form1_->connectPlaylist();
     eq_ = std::make_unique<TEq>(config());
     instances_.eq = eq_.get();
@@ -37,6 +47,27 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &TPlaylist::fileIdTagsRequested, form4_.get(),
                      [editor = form4_.get()] { editor->setVisible(!editor->isVisible()); });
+    // Shown when the message loop runs, after the splash has been closed.
+    if (!readProblems_.empty())
+        QTimer::singleShot(0, form1_.get(), [this] { reportReadProblems(); });
+}
+
+void ProgramWindows::noteReadProblem(const std::string& problem) {
+    if (problem.empty()) return;
+    for (const std::string& known : readProblems_)
+        if (known == problem) return;
+    readProblems_.push_back(problem);
+}
+
+void ProgramWindows::reportReadProblems() {
+    if (readProblems_.empty()) return;
+    QString text = "Some files could not be read; the program started without them:";
+    for (const std::string& problem : readProblems_) {
+        std::fprintf(stderr, "velmora: %s\n", problem.c_str());
+        text += "\n" + QString::fromStdString(problem);
+    }
+    readProblems_.clear();
+    ui::showMessage(QMessageBox::Warning, text, form1_.get());
 }
 
 ProgramWindows::~ProgramWindows() {

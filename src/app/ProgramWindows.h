@@ -28,8 +28,15 @@ public:
     audio::Engine& engine() { return *engine_; }
     // False when the main window's start-up ended the program at once.
     bool created() const { return formPreset_ != nullptr; }
+    // What could not be read while the windows were created (config.ini, the
+    // saved playlist), each reason once. They are shown in one message as soon
+    // as the message loop runs; reportReadProblems() shows them at once.
+    const std::vector<std::string>& readProblems() const { return readProblems_; }
+    void reportReadProblems();
 
 private:
+    void noteReadProblem(const std::string& problem);
+
     AppInstances instances_;
     // The program's one audio engine; the main window frees it when destroyed.
     std::unique_ptr<audio::Engine> engine_;
@@ -40,6 +47,7 @@ private:
     std::unique_ptr<TForm2> form2_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TFormPreset> formPreset_;
+    std::vector<std::string> readProblems_;
 };
 
 } // namespace velmora::app

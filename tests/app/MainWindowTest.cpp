@@ -240,3 +240,33 @@ TEST(MainWindow, FileIdTagsShowsAndHidesTheTagEditor) {
     emit w.playlist->fileIdTagsRequested();
     EXPECT_FALSE(w.form4->isVisible());
 }
+
+TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnce) {
+    ProgramFolder folder;
+    // Folders where the files belong: reading them fails, as an I/O error would.
+    fs::create_directories(folder.path() / "config.ini" / "keep");
+    fs::create_directories(folder.path() / "Playlist.vpl" / "keep");
+    std::vector<QString> shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
+    {
+        app::ProgramWindows windows({}, folder.path());
+        ASSERT_TRUE(windows.created());
+        EXPECT_TRUE(shown.empty()); // nothing while the windows are made (the splash is up)
+        EXPECT_EQ(windows.readProblems().size(), 2u); // config.ini once, though read by each window
+        EXPECT_EQ(windows.instances().playlist->playlist().count(), 0);
+        EXPECT_EQ(windows.form1().tbVolume->value(), 82); // the default
+        // The message loop runs.
+        QTest::qWait(20);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains("config.ini") && shown[0].contains("Playlist.vpl") &&
+                    shown[0].contains("Is a directory"))
+            << shown[0].toStdString();
+        // The exit save reports its failure and leaves the folders as they were.
+        shown.clear();
+        EXPECT_FALSE(windows.form1().FormCloseQuery());
+        EXPECT_FALSE(shown.empty());
+    }
+    ui::setMessagePresenter({});
+    EXPECT_TRUE(fs::is_directory(folder.path() / "config.ini" / "keep"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Playlist.vpl" / "keep"));
+}

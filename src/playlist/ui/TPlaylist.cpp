@@ -191,8 +191,10 @@ TPlaylist::TPlaylist(const std::filesystem::path& appDir, const ConfigReader& co
     std::error_code ec;
     if (std::filesystem::exists(saved, ec)) {
         std::string error;
+        // Shown by the program with the other start-up read problems, once the
+        // splash is gone; the list starts empty.
         if (pl::ReadPlaylistFile(list_, saved, &error) == pl::PlaylistIoResult::Failed)
-            reportReadError(error);
+            startupReadProblem_ = error;
     }
     if (list_.empty()) list_.CurrentSong = -1;
     list_.setItemIndex(list_.CurrentSong);

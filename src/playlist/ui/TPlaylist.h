@@ -58,6 +58,8 @@ public:
     // Saves the list to appDir + "Playlist.vpl" (the close query's first step).
     // False, after telling the user, when the file cannot be written.
     bool savePlaylistAtExit();
+    // Why the list kept between runs could not be read at creation (empty if it was).
+    const std::string& startupReadProblem() const { return startupReadProblem_; }
 
     // The window works out artist and title with its own four tag readers;
     // tracker-module names come from the loader the engine's owner gives.
@@ -185,4 +187,5 @@ private:
     bool busy_ = false; // a scan is running: drops wait in queuedDrops_
     QStringList queuedDrops_;
     QElapsedTimer scanClock_;
+    std::string startupReadProblem_;
 };
