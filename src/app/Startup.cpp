@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TerminationSignals.h"
 #include "platform/InstanceLock.h"
+#include "ui/InterfaceFont.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,10 +29,8 @@ int runVelmora(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setQuitOnLastWindowClosed(false);
-    // The windows are laid out in pixels for an 11-pixel interface font.
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // The windows are laid out in pixels for the interface font.
+    ui::installInterfaceFont();
 
     platform::InstanceLock lock;
     switch (lock.acquire("Velmora")) {

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "playlist/ui/TPlaylist.h"
 #include "ui/ButtonImages.h"
+#include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
 #include "ui/TitlePanel.h"
 #include "vis/ui/TVisualizer.h"
@@ -155,6 +156,9 @@ void TForm1::buildControls() {
     lblTotal = makeLabel("of 00:00:00", titlePanel, QRect(78, 18, 73, 14), true);
     lblInfo = makeLabel("", titlePanel, QRect(6, 34, 97, 13));
     lblChannelInfo = makeLabel("", titlePanel, QRect(106, 34, 92, 13));
+    // "Samplerate = 44100Hz" and "Stereo @ 44100Hz" fit these places only narrow.
+    lblInfo->setFont(ui::narrowInterfaceFont());
+    lblChannelInfo->setFont(ui::narrowInterfaceFont());
     makeLabel("Bal", titlePanel, QRect(8, 52, 18, 13));
     makeLabel("Vol", titlePanel, QRect(106, 52, 18, 13));
     tbBalance =

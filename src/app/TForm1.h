@@ -6,7 +6,7 @@
 #include "app/AppInstances.h"
 #include "app/MainWindowWidgets.h"
 #include "app/MemoryWatchdog.h"
-#include "app/player/TransportLogic.h"
+#include "player/TransportLogic.h"
 #include "audio/Engine.h"
 #include "audio/lastresort/LastResortPlayer.h"
 #include "common/ConfigTable.h"

@@ -105,7 +105,9 @@ void TForm1::TbTempoChange() {
 
 void TForm1::tbPitchChange() {
     const int pitch = -tbPitch->value();
-    lblInfo->setText(QString("Pitch = %1%").arg(pitch));
+    // The pitch moves in semitones, not in per cent.
+    lblInfo->setText(
+        QString("Pitch = %1 %2").arg(pitch).arg(std::abs(pitch) == 1 ? "semitone" : "semitones"));
     if (currentChannel != 0)
         engine_.channelSetAttribute(currentChannel, audio::ATTRIB_TEMPO_PITCH, float(pitch));
 }

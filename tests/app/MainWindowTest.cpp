@@ -79,7 +79,7 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
     EXPECT_EQ(f.timeFormat, 1);
     EXPECT_EQ(f.outputFreq, 48000u);
     // The last bar that moved from its designed position was the pitch bar.
-    EXPECT_EQ(f.lblInfo->text(), "Pitch = -30%");
+    EXPECT_EQ(f.lblInfo->text(), "Pitch = -30 semitones");
     EXPECT_TRUE(windows.instances().playlist->isVisible());
     EXPECT_EQ(windows.instances().playlist->width(), 450);
 }

@@ -1,4 +1,4 @@
-#include "app/player/TransportLogic.h"
+#include "player/TransportLogic.h"
 
 #include <gtest/gtest.h>
 

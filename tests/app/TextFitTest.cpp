@@ -1,0 +1,206 @@
+// Every text of every window fits its place at the program's interface font:
+// each visible label, button, check box and text-showing bar of the main
+// window, the playlist and the other windows, and every action of their
+// menus, measured with the widget's own font against the rectangle its style
+// draws the text in. The windows are filled with the longest texts they
+// show while a file plays (remaining time, sound-control values, channel
+// information).
+
+#include "app/ProgramWindows.h"
+#include "app/SplashScreen.h"
+#include "app/TForm1.h"
+#include "equalizer/ui/TEq.h"
+#include "equalizer/ui/TFormPreset.h"
+#include "options/ui/TForm2.h"
+#include "playlist/ui/TPlaylist.h"
+#include "support/TempDir.h"
+#include "tags/editor/TForm4.h"
+#include "ui/InterfaceFont.h"
+#include "ui/Messages.h"
+#include "vis/ui/TVisualizer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionProgressBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+using namespace velmora;
+
+extern char** environ;
+
+namespace {
+
+// Runs a program with its arguments (no shell); true when it exits with 0.
+bool run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString describe(const QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty()) name = w->metaObject()->className();
+    return w->window()->objectName() + "/" + name;
+}
+
+// The rectangle the style draws a button's text in.
+QRect buttonTextRect(QAbstractButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    if (qobject_cast<QCheckBox*>(b))
+        return b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b);
+    if (qobject_cast<QRadioButton*>(b))
+        return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+    if (qobject_cast<QPushButton*>(b))
+        return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    return b->contentsRect();
+}
+
+// What does not fit, one line per text; empty when everything fits.
+QStringList misfits(QWidget* window) {
+    QStringList out;
+    const auto check = [&out](const QWidget* w, const QString& text, QSize need, QRect room) {
+        if (need.width() > room.width() || need.height() > room.height())
+            out << QString("%1 \"%2\": needs %3x%4, has %5x%6")
+                       .arg(describe(w), text)
+                       .arg(need.width())
+                       .arg(need.height())
+                       .arg(room.width())
+                       .arg(room.height());
+    };
+    const auto textSize = [](const QFontMetrics& m, const QString& text) {
+        return m.boundingRect(QRect(0, 0, 10000, 10000), Qt::TextShowMnemonic, text).size();
+    };
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(window)) continue;
+        const QFontMetrics m(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() || label->wordWrap()) continue;
+            QString text = label->text();
+            if (Qt::mightBeRichText(text)) {
+                QTextDocument doc;
+                doc.setHtml(text);
+                text = doc.toPlainText();
+            }
+            const int inset = std::max(0, label->margin()) * 2 + std::max(0, label->indent());
+            check(label, text, textSize(m, text), label->contentsRect().adjusted(0, 0, -inset, 0));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->text().isEmpty()) continue;
+            if (auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            check(button, button->text(), textSize(m, button->text()), buttonTextRect(button));
+        } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+            if (!bar->isTextVisible() || bar->text().isEmpty()) continue;
+            QStyleOptionProgressBar opt;
+            opt.initFrom(bar);
+            const QRect room = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, bar);
+            check(bar, bar->text(), textSize(m, bar->text()), room);
+        }
+    }
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QFontMetrics m(menu->font());
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            // The text, the check mark and submenu arrow are part of the row the style lays out.
+            const QRect row = menu->actionGeometry(a);
+            check(menu, a->text(), textSize(m, a->text()), row);
+        }
+    }
+    return out;
+}
+
+struct TextFit : ::testing::Test {
+    test::TempDir folder{"velmora-textfit"};
+    QFont before = QApplication::font();
+    void SetUp() override {
+        ui::installInterfaceFont();
+        ui::setMessagePresenter([](QMessageBox::Icon, const QString&) {});
+    }
+    void TearDown() override {
+        ui::setMessagePresenter({});
+        QApplication::setFont(before);
+    }
+};
+
+} // namespace
+
+TEST_F(TextFit, TheInterfaceFontIsInstalled) {
+    // The layouts hold only at this font: a missing package shows here first.
+    EXPECT_EQ(QFontInfo(ui::interfaceFont()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(ui::narrowInterfaceFont()).family(), "Liberation Sans Narrow");
+    EXPECT_EQ(QApplication::font().pixelSize(), 11);
+}
+
+TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
+    const std::string tone = (folder / "Some Artist - A Song.wav").string();
+    ASSERT_TRUE(run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3", "sine",
+                     "440", "vol", "0.5"}));
+    app::ProgramWindows windows({}, folder.path());
+    TForm1& f = windows.form1();
+    TPlaylist& pl = *windows.instances().playlist;
+    const app::AppInstances& all = windows.instances();
+    TSplashScreen splash;
+    const QList<QWidget*> shown = {&f,        &pl,       all.eq,         all.visualizer,
+                                   all.form2, all.form4, all.formPreset, &splash};
+    for (QWidget* w : shown) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+    }
+    const int row = [&] {
+        pl.AddFile(QString::fromStdString(tone));
+        return pl.playlist().count() - 1;
+    }();
+    pl.setCpuSource([] { return 10.0; });
+
+    // Each state leaves the longest texts its handlers write in the labels.
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"idle", [] {}},
+        {"playing, remaining time",
+         [&] {
+             pl.playlist().CurrentSong = row;
+             f.playItem(row);
+             if (f.timeFormat == 0) f.lblTimeClick();
+             f.PositionTimerTimer();
+             pl.updateCounterAndCpu();
+         }},
+        {"sample rate", [&] { f.tbSamplerate->setValue(f.tbSamplerate->maximum()); }},
+        {"pitch down", [&] { f.tbPitch->setValue(30); }},
+        {"tempo up", [&] { f.TbTempo->setValue(-30); }},
+        {"balance left", [&] { f.tbBalance->setValue(-100); }},
+        {"volume", [&] { f.tbVolume->setValue(100); }},
+    };
+    for (const auto& [name, enter] : states) {
+        enter();
+        QApplication::processEvents();
+        for (QWidget* w : shown)
+            EXPECT_EQ(misfits(w).join("\n").toStdString(), "") << name;
+    }
+    // The remaining time was measured with its "- " in front.
+    EXPECT_TRUE(f.lblTime->text().startsWith("- ")) << f.lblTime->text().toStdString();
+}
