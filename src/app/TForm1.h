@@ -6,10 +6,10 @@
 #include "app/AppInstances.h"
 #include "app/MainWindowWidgets.h"
 #include "app/MemoryWatchdog.h"
-#include "player/TransportLogic.h"
 #include "audio/Engine.h"
 #include "audio/lastresort/LastResortPlayer.h"
 #include "common/ConfigTable.h"
+#include "player/TransportLogic.h"
 #include "vis/BuiltInVisuals.h"
 
 #include <QComboBox>
