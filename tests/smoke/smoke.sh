@@ -123,6 +123,46 @@ vpl="$work/program/Playlist.vpl"
 [ $(( $(stat -c %s "$vpl") % 339 )) -eq 0 ] || fail "Playlist.vpl is not whole 339-byte records"
 ok "Playlist.vpl written at exit"
 
+# A real mouse click on the time label of a playing file switches it to the
+# remaining time, and "- hh:mm:ss" is shown whole. The label is read from
+# screenshots of the main window: its ink must grow to the left by the "- "
+# and stay clear of the label's left edge (a cut text touches it).
+sox -n -r 44100 -c 2 -b 16 "$work/Tone.wav" synth 30 sine 440 vol 0.3 || fail "clock: no tone"
+printf '[General]\nTime Format=0\n[Playlist]\nVisible=1\nTop=40\nLeft=40\n' \
+  > "$work/program/config.ini"
+"$work/program/velmora" "$work/Tone.wav" > "$work/clock.log" 2>&1 &
+clock=$!
+pids+=($clock)
+clock_window() { xdotool search --all --onlyvisible --pid "$clock" --name "^$1\$" 2>/dev/null | head -n1; }
+clock_up() { [ -n "$(clock_window Velmora)" ] && [ -n "$(clock_window Playlist)" ]; }
+wait_for 20 clock_up || fail "clock: the main window and the playlist did not show"
+cwin=$(clock_window Velmora)
+# Row 0 of the list: a double-click plays it.
+xdotool mousemove --window "$(clock_window Playlist)" 60 31 click --repeat 2 --delay 80 1
+# The time label: 56 x 14 at 50,46 of the main window (controls panel 0,25,
+# title panel 32,3, label 18,18).
+label_shot() { import -window "$cwin" png:- | convert png:- -crop 56x14+50+46 +repage "$@"; }
+label_ink() { label_shot -colorspace gray -threshold 50% -format '%@' info:; }
+label_pixels() { label_shot -format '%#' info:; }
+idle=$(label_pixels)
+sleep 1.5
+[ "$(label_pixels)" != "$idle" ] || fail "clock: the time did not move (nothing plays?)"
+before=$(label_ink)
+xdotool mousemove --window "$cwin" 78 53 click 1
+sleep 0.9
+after=$(label_ink)
+ink_width() { echo "${1%%x*}"; }
+ink_left() { echo "$1" | cut -d+ -f2; }
+[ "$(ink_width "$after")" -ge $(( $(ink_width "$before") + 5 )) ] \
+  || fail "clock: no \"- \" in front after the click (ink $before, then $after)"
+[ "$(ink_left "$after")" -ge 1 ] || fail "clock: the remaining time is cut at the left (ink $after)"
+ok "a click on the time label shows the remaining time whole (ink $before, then $after)"
+"$build/tests/smoke/x11_close_request" "$cwin"
+wait_for 20 ended "$clock" || fail "clock: the close request did not end the program"
+wait "$clock" || fail "clock: velmora exited with an error"
+grep -qx 'Time Format=1' "$work/program/config.ini" || fail "clock: the time format was not kept"
+rm -f "$work/program/config.ini" "$work/program/Playlist.vpl"
+
 # A termination signal (a session logging out) closes the program the same
 # way: it ends cleanly and saves its settings.
 rm -f "$work/program/config.ini"
