@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "platform/InstanceLock.h"
 #include "ui/InterfaceFont.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,9 +19,12 @@ namespace {
 
 // Start-up messages also go to standard error, for whoever started us from a terminal.
 void tell(QMessageBox::Icon icon, const char* text) {
+    if (ui::interactionEnded()) {
+        ui::showMessage(icon, text); // standard error only
+        return;
+    }
     std::fprintf(stderr, "velmora: %s\n", text);
-    QMessageBox box(icon, "Velmora", text, QMessageBox::Ok);
-    box.exec();
+    ui::showMessage(icon, text);
 }
 
 } // namespace
@@ -31,6 +35,20 @@ int runVelmora(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows are laid out in pixels for the interface font.
     ui::installInterfaceFont();
+
+    // A termination signal (a session logging out, Ctrl+C) ends the program
+    // at any point: an open message box or dialog closes, and once the
+    // windows exist the main window's close query saves the playlist and
+    // the settings. The handler only sets this and queues the close.
+    bool terminating = false;
+    TForm1* running = nullptr;
+    const TerminationSignals onSignal([&terminating, &running] {
+        terminating = true;
+        ui::endInteraction();
+        if (running)
+            QMetaObject::invokeMethod(
+                running, [running] { running->close(); }, Qt::QueuedConnection);
+    });
 
     platform::InstanceLock lock;
     switch (lock.acquire("Velmora")) {
@@ -56,15 +74,19 @@ int runVelmora(int argc, char** argv) {
         ProgramWindows windows(args);
         splash.reset();
         if (!windows.created()) return 1;
-        // Without an audio output the program ends as soon as its loop runs.
-        if (windows.form1().terminateRequested)
-            QTimer::singleShot(0, &application, &QApplication::quit);
-        QObject::connect(&windows.form1(), &TForm1::closeAccepted, &application,
-                         &QApplication::quit);
-        windows.form1().show();
-        // A termination signal closes the main window, so its close query saves.
-        const TerminationSignals closeOnSignal([&windows] { windows.form1().close(); });
-        result = QApplication::exec();
+        TForm1& form1 = windows.form1();
+        QObject::connect(&form1, &TForm1::closeAccepted, &application, &QApplication::quit);
+        if (terminating) {
+            // Told to end while the windows were made (a start-up box was open).
+            form1.close();
+        } else {
+            form1.show();
+            running = &form1;
+            result = QApplication::exec();
+            running = nullptr;
+        }
+        // Settings that could not be saved on the way out are a failed exit.
+        if (!form1.savedAtClose && result == 0) result = 1;
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <cstdio>
 #include <fenv.h>
 
 using namespace velmora;
@@ -287,8 +288,13 @@ void TForm1::FormCreate() {
     // 11-14. The audio library: version, float probe, output, network settings.
     initAudio();
     if (endAtOnce) return;
-    // 17-19. The default recording device and its inputs.
-    initRecording();
+    // 17-19. The default recording device and its inputs; without an output
+    // there is nothing to play a recording back on, so the recorder is off.
+    if (outputMissing) {
+        disableRecorder("Initiallization failed");
+    } else {
+        initRecording();
+    }
     // 20. The memory watchdog.
     watchdog_ = new app::MemoryWatchdog(lblDebug, hasCommandSwitch(args_, "hm"), this);
     watchdog_->start();
@@ -342,24 +348,54 @@ void TForm1::initAudio() {
         floatFlag = audio::SAMPLE_FLOAT;
     }
     if (!engine_.init(-1, outputFreq, 0)) {
-        ui::showMessage(QMessageBox::Information, "Initiallization failed", this);
-        terminateRequested = true;
+        // A stored rate the output refuses (out of range, or one the device
+        // cannot take) must not lock the program out at every start: the
+        // output is tried at 44100 Hz before giving up, and the rate it
+        // refused is not saved again.
+        const bool rateOutOfRange = engine_.errorGetCode() == audio::ERROR_FREQ;
+        constexpr std::uint32_t kSafeRate = 44100;
+        const std::uint32_t refused = outputFreq;
+        if (refused != kSafeRate && engine_.init(-1, kSafeRate, 0)) {
+            std::fprintf(stderr, "velmora: the output refused %u Hz, it runs at %u Hz\n", refused,
+                         kSafeRate);
+            outputFreq = kSafeRate;
+            outputRateReplaced_ = true;
+        } else {
+            if (rateOutOfRange) {
+                outputFreq = kSafeRate;
+                outputRateReplaced_ = true;
+            }
+            // No output at all: the program runs on without playback.
+            std::fprintf(stderr, "velmora: Initiallization failed\n");
+            outputMissing = true;
+            ui::showMessage(QMessageBox::Information, "Initiallization failed", this);
+        }
     }
     engine_.setConfig(audio::CONFIG_NET_PLAYLIST, 1);
     engine_.setConfig(audio::CONFIG_NET_PREBUF, 0);
     engine_.setConfigPtr(audio::CONFIG_NET_PROXY, nullptr);
 }
 
-void TForm1::initRecording() {
+void TForm1::disableRecorder(const QString& why) {
+    recorderProblem = why;
+    btnRec->setToolTip(why);
+    cbInputs->setEnabled(false);
+    std::fprintf(stderr, "velmora: recorder off: %s\n", why.toLocal8Bit().constData());
+}
+
+bool TForm1::initRecording() {
     if (!engine_.recordInit(-1)) {
         engine_.recordFree();
-        // A machine without a microphone still plays music: the recorder is
-        // switched off instead of ending the program.
-        ui::showMessage(QMessageBox::Critical, "Cannot start default recording device!", this);
-        for (QWidget* w : {static_cast<QWidget*>(btnRec), static_cast<QWidget*>(cbInputs)})
-            w->setEnabled(false);
-        return;
+        // A machine without a microphone (a desktop whose sound server has
+        // only monitor sources) still plays music: the recorder is switched
+        // off quietly and says why when its button is pressed.
+        disableRecorder("Cannot start default recording device!");
+        return false;
     }
+    recorderProblem.clear();
+    btnRec->setToolTip("Record");
+    cbInputs->setEnabled(true);
+    cbInputs->clear();
     // The last enabled input is chosen; with none enabled nothing is selected.
     int selected = -1;
     for (int input = 0;; ++input) {
@@ -373,6 +409,7 @@ void TForm1::initRecording() {
     if (selected >= 0) recordInput = selected;
     engine_.recordSetInput(recordInput, 0, 1.0f);
     installWaveFormatChooser();
+    return true;
 }
 
 bool TForm1::FormCloseQuery() {
@@ -384,6 +421,8 @@ bool TForm1::FormCloseQuery() {
     if (instances_.playlist) instances_.playlist->writeConfig(values);
     if (instances_.visualizer) instances_.visualizer->writeConfig(values);
     if (instances_.form2) instances_.form2->writeConfig(values);
+    if (outputRateReplaced_)
+        values.setInteger(ConfigKey::OptionsFrequency, std::int32_t(outputFreq));
     std::string error;
     if (!writeConfigFile(configPath(), values, &error)) {
         ui::showMessage(QMessageBox::Critical, QString::fromStdString(error), this);
@@ -393,10 +432,25 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // A second close request while the first is on its way out saves nothing twice.
+    if (closeAccepted_) {
+        event->accept();
+        return;
+    }
+    const bool toldToEnd = ui::interactionEnded();
+    savedAtClose = FormCloseQuery();
+    // Told to end while an error box of the query was open: the box is gone
+    // unanswered, so the save is tried once more and a failure goes to
+    // standard error.
+    if (!savedAtClose && !toldToEnd && ui::interactionEnded()) savedAtClose = FormCloseQuery();
+    // A failed save keeps the program running so the user can act, unless it
+    // was told to end: then the error has gone to standard error, the old
+    // files are intact (every save replaces its file whole) and it ends.
+    if (!savedAtClose && !ui::interactionEnded()) {
         event->ignore();
         return;
     }
+    closeAccepted_ = true;
     event->accept();
     emit closeAccepted();
 }

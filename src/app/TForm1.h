@@ -65,10 +65,19 @@ public:
     bool FormCloseQuery();
     // Rows 1 to 13 of the configuration table.
     void writeConfig(velmora::ConfigValues& values) const;
-    // The start-up found a fault that ends the program: at once (a wrong
-    // audio library), or as soon as the message loop starts (no output).
+    // The start-up found a fault that ends the program at once (a wrong
+    // audio library).
     bool endAtOnce = false;
-    bool terminateRequested = false;
+    // No sound output could be started: the program runs on with playback
+    // switched off (the playlist, tags and converter still work), and asking
+    // to play says so again.
+    bool outputMissing = false;
+    // Why the recorder is off (empty while it works): the record button's
+    // hint, and the message a press of it shows.
+    QString recorderProblem;
+    // False when the last accepted close could not save the settings (a
+    // termination signal does not wait for a person to answer the error).
+    bool savedAtClose = true;
 
     // Window commands.
     void btnEqClick();
@@ -199,7 +208,10 @@ private:
     void readConfig(const velmora::ConfigReader& config);
     void showRepeatState();
     void initAudio();
-    void initRecording();
+    // Opens the default recording device and lists its inputs; without one
+    // the recorder is switched off quietly (recorderProblem says why).
+    bool initRecording();
+    void disableRecorder(const QString& why);
     void freeCurrentChannel();
     void setProgressRange();
     double positionSeconds();
@@ -216,6 +228,9 @@ private:
     std::vector<std::string> args_;
     std::filesystem::path appDirOverride_;
     velmora::app::MemoryWatchdog* watchdog_ = nullptr;
+    // The output refused the stored rate and runs at another: that one is saved.
+    bool outputRateReplaced_ = false;
+    bool closeAccepted_ = false;
     audio::LastResortPlayer lastResort_;
     velmora::vis::BuiltInVisuals visuals_;
     velmora::player::ProgressScale progressScale_;

@@ -190,6 +190,11 @@ void TForm1::setProgressRange() {
 }
 
 void TForm1::playItem(int index) {
+    // Without a sound output nothing plays; the user hears why each time.
+    if (outputMissing) {
+        ui::showMessage(QMessageBox::Information, "Initiallization failed", this);
+        return;
+    }
     TPlaylist* pl = instances_.playlist;
     if (index < 0 || !pl) return;
     if (pl->playlist().rowText(index).empty()) return;

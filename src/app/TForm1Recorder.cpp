@@ -5,6 +5,7 @@
 
 #include "app/TForm1.h"
 
+#include "app/RecordingFileName.h"
 #include "ui/Messages.h"
 
 #include <QFileDialog>
@@ -34,6 +35,11 @@ TForm1::RecordingTarget TForm1::chooseRecordingFileDialog() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({"wav(*.wav)", "mp3(*.mp3)", "ogg(*.ogg)"});
     dialog.setDefaultSuffix("wav");
+    // A name typed without a suffix gets the chosen type's.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const int entry = int(dialog.nameFilters().indexOf(filter)) + 1;
+        dialog.setDefaultSuffix(QString(app::recordingSuffix(entry)).mid(1));
+    });
     dialog.selectFile("rec001");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const int entry = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
@@ -65,6 +71,12 @@ void TForm1::cbInputsChange(int index) {
 }
 
 void TForm1::btnRecClick() {
+    // A recorder switched off at start: a microphone plugged in since then is
+    // found now; otherwise the user is told why nothing records.
+    if (!recorderProblem.isEmpty() && (outputMissing || !initRecording())) {
+        ui::showMessage(QMessageBox::Critical, recorderProblem, this);
+        return;
+    }
     if (recordChannel != 0 && engine_.channelIsActive(recordChannel) != audio::ACTIVE_STOPPED) {
         stopRecording();
         btnRec->show();
@@ -102,8 +114,10 @@ void TForm1::startRecording() {
         ui::showMessage(QMessageBox::Information, "Couldn't start recording!", this);
         return;
     }
-    // Blanks in the name become "_" (the whole name, all of them).
-    const QFileInfo chosen(target.path);
+    // The suffix follows the chosen type; blanks in the name become "_"
+    // (the whole name, all of them).
+    const QFileInfo chosen(QString::fromStdString(
+        app::recordingFileName(target.path.toStdString(), target.filterEntry)));
     const QString name = chosen.fileName().replace(' ', '_');
     recordedFile_ = (chosen.absolutePath() + "/" + name).toStdString();
 

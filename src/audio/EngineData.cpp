@@ -12,12 +12,35 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace audio {
 namespace {
 
 std::int16_t toInt16(float v) {
     const float s = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
     return std::int16_t(std::lrintf(s));
+}
+
+// The same conversion for a whole block: eight samples at a time where the
+// processor has SSE2 (its conversion rounds to nearest, even on ties, as
+// lrintf does in the default rounding mode).
+void toInt16(const float* in, std::int16_t* out, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), low), high), scale);
+        const __m128 b =
+            _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), low), high), scale);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = toInt16(in[i]);
 }
 
 // Reads `frames` frames from a decoding channel's source (fewer at the end).
@@ -51,7 +74,12 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
     // Decoding channels reuse the channel's block buffer (under its mutex).
     std::vector<float> local;
     std::vector<float>& data = channel->playback ? local : channel->readBuffer;
-    data.assign(frames * f.channels, 0.0f);
+    // What a decoding read does not fill is never handed out; the other
+    // paths (and the FFT of a short read) rely on silence in it.
+    if (fft || channel->playback || channel->recordSource)
+        data.assign(frames * f.channels, 0.0f);
+    else
+        data.resize(frames * f.channels);
 
     if (channel->recordSource) {
         // A recording hands out what was captured since the last call (the
@@ -96,9 +124,7 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
     if (isFloat) {
         std::memcpy(buffer, data.data(), samples * sizeof(float));
     } else {
-        auto* out = static_cast<std::int16_t*>(buffer);
-        for (std::size_t i = 0; i < samples; ++i)
-            out[i] = toInt16(data[i]);
+        toInt16(data.data(), static_cast<std::int16_t*>(buffer), samples);
     }
     // A decoding channel's encoders get exactly what the caller got.
     if (!channel->playback && !channel->recordSource) {

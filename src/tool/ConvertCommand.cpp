@@ -231,8 +231,11 @@ int convertCommand(const Args& args) {
     }
 
     audio::WavWriter writer;
+    // The WAV goes to a temporary file and replaces OUT only when complete:
+    // a failed or interrupted conversion leaves an existing OUT as it was.
     if (!writer.open(files[1], info.freq, info.chans, std::uint32_t(bits))) {
-        std::fprintf(stderr, "velmora-tool convert: cannot write %s\n", files[1].c_str());
+        std::fprintf(stderr, "velmora-tool convert: cannot write %s (%s)\n", files[1].c_str(),
+                     writer.error().c_str());
         return 1;
     }
     std::vector<float> block(16384 * info.chans);
@@ -247,13 +250,15 @@ int convertCommand(const Args& args) {
             direct16 ? writer.write16(reinterpret_cast<const std::int16_t*>(block.data()), frames)
                      : writer.write(block.data(), frames);
         if (!written) {
-            std::fprintf(stderr, "velmora-tool convert: writing %s failed\n", files[1].c_str());
+            std::fprintf(stderr, "velmora-tool convert: writing %s failed (%s)\n", files[1].c_str(),
+                         writer.error().c_str());
             return 1;
         }
     }
     const std::uint64_t frames = writer.framesWritten();
     if (!writer.finish()) {
-        std::fprintf(stderr, "velmora-tool convert: writing %s failed\n", files[1].c_str());
+        std::fprintf(stderr, "velmora-tool convert: writing %s failed (%s)\n", files[1].c_str(),
+                     writer.error().c_str());
         return 1;
     }
     JsonObject out;

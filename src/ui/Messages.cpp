@@ -1,6 +1,9 @@
 #include "ui/Messages.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <cstdio>
 
 namespace velmora::ui {
 namespace {
@@ -8,9 +11,21 @@ MessagePresenter& presenter() {
     static MessagePresenter p;
     return p;
 }
+bool ended = false;
+
+// A splash is always on top: a box under it could not be seen or answered.
+void closeSplashScreens() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::SplashScreen && w->isVisible()) w->close();
+}
 } // namespace
 
 void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+    if (ended) {
+        std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    closeSplashScreens();
     if (presenter()) {
         presenter()(icon, text);
         return;
@@ -21,6 +36,26 @@ void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
 
 void setMessagePresenter(MessagePresenter p) {
     presenter() = std::move(p);
+}
+
+void endInteraction() {
+    ended = true;
+    // Closing one dialog may end another's loop and delete widgets: keep
+    // weak pointers and close each that is still open.
+    QList<QPointer<QDialog>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            open.append(dialog);
+    for (const QPointer<QDialog>& dialog : open)
+        if (dialog && dialog->isVisible()) dialog->reject();
+}
+
+bool interactionEnded() {
+    return ended;
+}
+
+void resumeInteraction() {
+    ended = false;
 }
 
 } // namespace velmora::ui

@@ -197,7 +197,7 @@ TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
         TForm1& f = windows.form1();
         EXPECT_TRUE(shown.empty());
         EXPECT_TRUE(windows.created());
-        EXPECT_FALSE(f.terminateRequested);
+        EXPECT_FALSE(f.outputMissing);
         EXPECT_TRUE(windows.engine().isInitialised());
         EXPECT_EQ(windows.engine().outputRate(), 44100u);
         EXPECT_EQ(f.floatFlag, 0u); // probed before the output existed
@@ -210,25 +210,6 @@ TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
         EXPECT_FALSE(f.btnClearRec->isEnabled());
     }
     ui::setMessagePresenter({});
-}
-
-TEST(MainWindow, NoRecordingDeviceDoesNotEndTheProgram) {
-    // A driver that does not exist: neither output nor capture can open.
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ProgramFolder folder;
-    std::vector<QString> shown;
-    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
-    {
-        app::ProgramWindows windows({}, folder.path());
-        EXPECT_TRUE(windows.created()); // every window was still made
-        EXPECT_TRUE(windows.form1().terminateRequested);
-        EXPECT_FALSE(windows.form1().btnRec->isEnabled());
-        EXPECT_FALSE(windows.form1().cbInputs->isEnabled());
-    }
-    ui::setMessagePresenter({});
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_EQ(shown, (std::vector<QString>{"Initiallization failed",
-                                           "Cannot start default recording device!"}));
 }
 
 TEST(MainWindow, FileIdTagsShowsAndHidesTheTagEditor) {

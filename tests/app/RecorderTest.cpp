@@ -3,6 +3,7 @@
 // recording, and a cancelled save dialog.
 
 #include "app/ProgramWindows.h"
+#include "app/RecordingFileName.h"
 #include "app/TForm1.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
@@ -77,11 +78,38 @@ TEST(Recorder, AWavRecordingIsWrittenPlayedAndCleared) {
 
 TEST(Recorder, AnMp3RecordingGoesThroughLame) {
     Recorder r;
-    r.record("take one.mp3", 2);
+    // The dialog's default ".wav" on a name saved as MP3.
+    r.record("take one.wav", 2);
     EXPECT_TRUE(r.messages.empty());
+    EXPECT_FALSE(fs::exists(r.folder / "take_one.wav"));
     ASSERT_TRUE(fs::exists(r.folder / "take_one.mp3"));
     EXPECT_GT(fs::file_size(r.folder / "take_one.mp3"), 0u);
     EXPECT_NE(r.f().recordedStream, 0u); // the finished file opens for playback
+}
+
+TEST(Recorder, TheSuffixFollowsTheChosenType) {
+    struct Case {
+        const char* chosen;
+        int entry;
+        const char* saved;
+    };
+    for (const Case c : {
+             Case{"/r/rec001.wav", 1, "/r/rec001.wav"},
+             Case{"/r/rec001.wav", 2, "/r/rec001.mp3"}, // the dialog's default suffix
+             Case{"/r/rec001.wav", 3, "/r/rec001.ogg"},
+             Case{"/r/take.mp3", 1, "/r/take.wav"}, // typed suffix of another type
+             Case{"/r/take.ogg", 2, "/r/take.mp3"},
+             Case{"/r/take.MP3", 2, "/r/take.MP3"}, // the right one in any case stays
+             Case{"/r/take.Wav", 3, "/r/take.ogg"},
+             Case{"/r/take", 3, "/r/take.ogg"},
+             Case{"/r/take.flac", 2, "/r/take.flac.mp3"}, // not a recording suffix
+             Case{"/r/a.mp3.wav", 2, "/r/a.mp3.mp3"},
+             Case{"/r/x.mp3/take", 2, "/r/x.mp3/take.mp3"}, // a folder's "suffix" is none
+             Case{"/r/take", 7, "/r/take.wav"},
+         }) {
+        EXPECT_EQ(app::recordingFileName(c.chosen, c.entry), c.saved)
+            << c.chosen << " entry " << c.entry;
+    }
 }
 
 TEST(Recorder, ACancelledDialogRecordsNothing) {

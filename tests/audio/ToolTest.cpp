@@ -1,11 +1,15 @@
 // velmora-tool info and convert, run as a separate program.
 
 #include "Fixtures.h"
+#include "audio/wav/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 using namespace audio::test;
 
@@ -77,6 +81,53 @@ TEST(Tool, ConvertWithTempoBitsAndSeconds) {
     EXPECT_NE(code, 0);
     tool({"convert", wav, dir.file("x.wav"), "--bits", "12"}, code);
     EXPECT_NE(code, 0);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Tool, ConvertReplacesItsOutputOnlyWhenComplete) {
+    TempDir dir;
+    const std::string in = dir.file("in.wav");
+    writeWav(in, 44100, 2, 44100, sine(440, 0.5, 44100));
+    const std::string out = dir.file("out.wav");
+    writeBytes(out, "the user's old file");
+
+    // Unfinished (a failed or interrupted conversion): the old file stays
+    // and no temporary is left beside it.
+    {
+        audio::WavWriter writer;
+        ASSERT_TRUE(writer.open(out, 44100, 2, 16));
+        const std::vector<float> block(2 * 4096, 0.25f);
+        for (int i = 0; i < 600; ++i) // more than the write buffer
+            ASSERT_TRUE(writer.write(block.data(), 4096));
+        EXPECT_TRUE(readBytes(out) == "the user's old file");
+    }
+    EXPECT_TRUE(readBytes(out) == "the user's old file");
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
+
+    // A read-only file is refused, also for root, and left as it was.
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    int code = -1;
+    tool({"convert", in, out}, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(readBytes(out) == "the user's old file");
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+
+    // Complete: the new file replaces the old one with its permissions.
+    tool({"convert", in, out}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readBytes(out).size(), 44u + 44100u * 4);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
 // RMS in dB of a file decoded by ffmpeg, over its second half-second to

@@ -177,6 +177,67 @@ wait "$term" || fail "term: the program ended with an error after SIGTERM"
 [ -f "$work/program/config.ini" ] || fail "term: no config.ini after SIGTERM"
 ok "SIGTERM closes the program and saves its settings"
 
+# Windows of a process that are mapped, by title.
+visible_windows() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null; }
+one_visible() { [ "$(visible_windows "$1" '^Velmora$' | wc -l)" -eq 1 ]; }
+two_visible() { [ "$(visible_windows "$1" '^Velmora$' | wc -l)" -ge 2 ]; }
+
+# No sound output at all: "Initiallization failed" is shown above everything
+# (the splash is gone), and the program runs on once the box is answered.
+rm -f "$work/program/config.ini"
+SDL_AUDIODRIVER=no-such-driver "$work/program/velmora" > "$work/nooutput.log" 2>&1 &
+noout=$!
+pids+=($noout)
+wait_for 20 one_visible "$noout" || fail "nooutput: no message shown"
+grep -qF "Initiallization failed" "$work/nooutput.log" || fail "nooutput: not the message"
+[ -z "$(xdotool search --all --onlyvisible --name '^Velmora 1\.2$' 2>/dev/null)" ] \
+  || fail "nooutput: the splash is shown with the message"
+box=$(visible_windows "$noout" '^Velmora$')
+"$build/tests/smoke/x11_close_request" "$box"
+main_shown() { one_visible "$noout" && [ "$(visible_windows "$noout" '^Velmora$')" != "$box" ]; }
+wait_for 20 main_shown || fail "nooutput: no main window after the message"
+sleep 0.5
+kill -0 "$noout" 2>/dev/null || fail "nooutput: the program ended"
+ok "without sound output the program says so and runs on"
+"$build/tests/smoke/x11_close_request" "$(visible_windows "$noout" '^Velmora$')"
+wait_for 20 ended "$noout" || fail "nooutput: the close request did not end the program"
+wait "$noout" || fail "nooutput: exited with an error"
+[ -f "$work/program/config.ini" ] || fail "nooutput: no config.ini after exit"
+
+# A termination signal while the start-up message is open: the box closes,
+# the settings are saved and the program ends.
+rm -f "$work/program/config.ini"
+SDL_AUDIODRIVER=no-such-driver "$work/program/velmora" > "$work/termbox.log" 2>&1 &
+termbox=$!
+pids+=($termbox)
+wait_for 20 one_visible "$termbox" || fail "termbox: no message shown"
+kill -TERM "$termbox"
+wait_for 20 ended "$termbox" || fail "termbox: SIGTERM did not end the program while a box was open"
+wait "$termbox" || fail "termbox: the program ended with an error"
+[ -f "$work/program/config.ini" ] || fail "termbox: no config.ini after SIGTERM"
+ok "SIGTERM ends the program while a message box is open, settings saved"
+
+# A full disk: files may not grow past 1 KB (a write past it fails as on a
+# full disk). A close by the user shows the failed save and keeps running; a
+# termination signal while that box is open ends the program, with the
+# failure on standard error, the old config.ini untouched and exit code 1.
+printf '[Kept]\nNote=%s\n' "$(head -c 1500 /dev/zero | tr '\0' 'x')" > "$work/program/config.ini"
+before=$(md5sum < "$work/program/config.ini")
+( trap '' XFSZ; ulimit -f 1; exec "$work/program/velmora" ) > "$work/full.log" 2>&1 &
+full=$!
+pids+=($full)
+wait_for 20 one_visible "$full" || fail "full: no main window"
+"$build/tests/smoke/x11_close_request" "$(visible_windows "$full" '^Velmora$')"
+wait_for 20 two_visible "$full" || fail "full: the failed save was not shown"
+kill -TERM "$full"
+wait_for 20 ended "$full" || fail "full: SIGTERM did not end the program"
+rc=0; wait "$full" || rc=$?
+[ "$rc" -eq 1 ] || fail "full: exit code $rc, not 1"
+grep -qF "config.ini" "$work/full.log" || fail "full: the failed save is not on standard error"
+[ "$(md5sum < "$work/program/config.ini")" = "$before" ] || fail "full: config.ini changed"
+ok "SIGTERM with a full disk reports the failed save and ends, old files intact"
+rm -f "$work/program/config.ini"
+
 # A lock that cannot be made: "Error memory allocation." and the program ends.
 rm -f "$XDG_RUNTIME_DIR/Velmora"
 mkdir "$XDG_RUNTIME_DIR/Velmora"

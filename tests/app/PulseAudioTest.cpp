@@ -1,0 +1,245 @@
+// The player on a desktop sound server: a real PulseAudio server started by
+// the test with one null sink and no microphone (its only source is the
+// sink's monitor, which SDL does not list as a capture device). The player
+// starts without a word about the missing microphone, and a 1 kHz file it
+// plays comes out of the sink's monitor, recorded by parecord, as 1 kHz.
+
+#include "app/ProgramWindows.h"
+#include "app/TForm1.h"
+#include "playlist/ui/TPlaylist.h"
+#include "support/TempDir.h"
+#include "ui/Messages.h"
+
+#include <QTest>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+// Starts a program with its arguments (no shell), its output into log.
+pid_t spawn(std::vector<std::string> args, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int waitExit(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Ends a child: SIGTERM, then SIGKILL if it has not gone within two seconds.
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A PulseAudio server of the test's own: runtime folder, socket and state in a
+// temporary folder, no default script (so no hardware and no microphone), one
+// null sink. As root it needs no --system: it warns and runs.
+class PulseServer {
+public:
+    explicit PulseServer(const test::TempDir& dir) : dir_(dir) {
+        runtime_ = dir / "pulse";
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        socket_ = runtime_ / "native";
+        ::setenv("PULSE_RUNTIME_PATH", runtime_.c_str(), 1);
+        ::setenv("PULSE_STATE_PATH", runtime_.c_str(), 1);
+        ::setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
+        // No client may start a server of its own (the user's, say) behind our back.
+        const fs::path clientConf = runtime_ / "client.conf";
+        std::ofstream(clientConf) << "autospawn = no\n";
+        ::setenv("PULSE_CLIENTCONFIG", clientConf.c_str(), 1);
+        pid_ =
+            spawn({"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                   "--disallow-exit", "--disallow-module-loading",
+                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string(),
+                   "--load=module-null-sink sink_name=velmora_test rate=44100 channels=2"},
+                  log());
+        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+            if (fs::exists(socket_) && waitExit(spawn({"pactl", "info"}, log())) == 0) {
+                up_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~PulseServer() {
+        stop(pid_);
+        for (const char* name :
+             {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_SERVER", "PULSE_CLIENTCONFIG"})
+            ::unsetenv(name);
+    }
+    bool up() const { return up_; }
+    fs::path log() const { return dir_ / "pulse.log"; }
+    std::string monitor() const { return "velmora_test.monitor"; }
+
+private:
+    const test::TempDir& dir_;
+    fs::path runtime_, socket_;
+    pid_t pid_ = -1;
+    bool up_ = false;
+};
+
+// What a recording of 16-bit mono samples holds, from the first to the last
+// sample above a quarter of full scale: how long it sounds (without the
+// dropouts inside), its frequency while it sounds (rising zero crossings per
+// second of sound) and its dropouts (runs of at least four samples of
+// silence, which a 1 kHz sine never has).
+struct Heard {
+    double seconds = 0;
+    double frequency = 0;
+    double dropoutSeconds = 0;
+    double longestDropoutSeconds = 0;
+};
+
+Heard analyse(const std::vector<std::int16_t>& s, int rate) {
+    Heard h;
+    std::size_t first = s.size(), last = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(int(s[i])) > 8192) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= last) return h;
+    int crossings = 0;
+    std::size_t quiet = 0, dropped = 0, longest = 0;
+    const auto endRun = [&] {
+        if (quiet >= 4) {
+            dropped += quiet;
+            longest = std::max(longest, quiet);
+        }
+        quiet = 0;
+    };
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) ++crossings;
+        if (std::abs(int(s[i])) < 64) {
+            ++quiet;
+        } else {
+            endRun();
+        }
+    }
+    endRun();
+    h.seconds = double(last - first - dropped) / rate;
+    h.frequency = crossings / h.seconds;
+    h.dropoutSeconds = double(dropped) / rate;
+    h.longestDropoutSeconds = double(longest) / rate;
+    return h;
+}
+
+std::vector<std::int16_t> readSamples(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+} // namespace
+
+TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
+    test::TempDir dir("velmora-pulse");
+    PulseServer server(dir);
+    if (!server.up()) GTEST_SKIP() << "PulseAudio did not start: " << readText(server.log());
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+
+    const fs::path tone = dir / "tone.wav";
+    ASSERT_EQ(waitExit(spawn({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone.string(),
+                              "synth", "2", "sine", "1000", "vol", "0.7"},
+                             dir / "sox.log")),
+              0);
+
+    std::vector<QString> shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
+    {
+        app::ProgramWindows windows({}, dir.path());
+        TForm1& f = windows.form1();
+        // No microphone: no box at start, the recorder says why on its button.
+        EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+        ASSERT_TRUE(windows.engine().isInitialised());
+        EXPECT_TRUE(f.btnRec->toolTip().contains("Cannot start default recording device"))
+            << f.btnRec->toolTip().toStdString();
+        EXPECT_FALSE(f.cbInputs->isEnabled());
+        // Pressing Record tells, and records nothing.
+        f.btnRecClick();
+        EXPECT_EQ(shown, std::vector<QString>{"Cannot start default recording device!"});
+        EXPECT_EQ(f.recordChannel, 0u);
+        EXPECT_TRUE(f.btnRec->isVisibleTo(&f));
+
+        const fs::path recording = dir / "heard.raw";
+        const pid_t recorder =
+            spawn({"parecord", "--raw", "--device=" + server.monitor(), "--format=s16le",
+                   "--rate=44100", "--channels=1", "--latency-msec=20", recording.string()},
+                  dir / "parecord.log");
+        ASSERT_GT(recorder, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+        TPlaylist& pl = *windows.instances().playlist;
+        pl.AddFile(QString::fromStdString(tone.string()));
+        pl.playlist().CurrentSong = 0;
+        f.playItem(0);
+        ASSERT_NE(f.currentChannel, 0u);
+        EXPECT_FALSE(f.usingDirectShow);
+        // Two seconds of sound, then the channel stops by itself.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (windows.engine().channelIsActive(f.currentChannel) == audio::ACTIVE_PLAYING &&
+               std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(50);
+        const bool ended =
+            windows.engine().channelIsActive(f.currentChannel) != audio::ACTIVE_PLAYING;
+        QTest::qWait(500); // what the server still holds reaches the monitor
+        stop(recorder);
+        EXPECT_TRUE(ended) << "playback did not end within 8 s";
+
+        const Heard heard = analyse(readSamples(recording), 44100);
+        std::printf("heard %.3f s at %.1f Hz, dropouts %.3f s (longest %.3f s)\n", heard.seconds,
+                    heard.frequency, heard.dropoutSeconds, heard.longestDropoutSeconds);
+        EXPECT_NEAR(heard.frequency, 1000.0, 5.0);
+        EXPECT_NEAR(heard.seconds, 2.0, 0.1);
+        // A loaded machine may drop a device period or two (10-25 ms) of the
+        // small output buffer; a stalled output would lose far more.
+        EXPECT_LT(heard.longestDropoutSeconds, 0.25);
+    }
+    ui::setMessagePresenter({});
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
