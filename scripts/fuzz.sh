@@ -10,11 +10,13 @@ seconds=${1:-60}
 shift || true
 bash scripts/deps.sh
 bash scripts/build.sh fuzz
+# Every executable the fuzz tree builds is a target, whatever its name.
 mapfile -t targets < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
-  find build/fuzz/fuzz -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort; fi)
+  find build/fuzz/fuzz -type f -perm -u+x -not -path '*/CMakeFiles/*' -printf '%f\n' | sort; fi)
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz.sh: no fuzz targets were built" >&2; exit 1; }
 status=0
 for t in "${targets[@]}"; do
-  exe=$(find build/fuzz/fuzz -type f -name "$t" -perm -u+x | head -n1)
+  exe=$(find build/fuzz/fuzz -type f -name "$t" -perm -u+x -not -path '*/CMakeFiles/*' | head -n1)
   [ -n "$exe" ] || { echo "fuzz.sh: no target $t" >&2; status=1; continue; }
   work="fuzz/corpus-work/$t"
   mkdir -p "$work"

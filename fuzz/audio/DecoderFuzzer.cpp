@@ -1,7 +1,7 @@
 // Feeds each decoder of the chain a file made of the input and decodes a
 // little of whatever opens. The first byte picks the chain step, so every
-// step's open path gets its share. Run with a corpus of real files, e.g.
-//   audio_decoder_fuzzer -max_len=65536 corpus/
+// step's open path gets its share. Seeds: corpus/fuzz_audio_decoder/, a
+// short file of each format behind its step's byte (make-seeds.py).
 
 #include "audio/DecoderKind.h"
 #include "audio/Engine.h"
