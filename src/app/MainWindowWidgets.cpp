@@ -9,6 +9,18 @@ namespace velmora::app {
 SeekBar::SeekBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
     setRange(0, 0);
+    // QProgressBar repaints on a new value only when its own painting has
+    // seen the old one; this bar paints itself, so it asks for a repaint
+    // whenever the filled part would change by a pixel.
+    connect(this, &QProgressBar::valueChanged, this, [this] {
+        if (filledWidth() != paintedWidth_) update();
+    });
+}
+
+int SeekBar::filledWidth() const {
+    const qint64 span = qint64(maximum()) - minimum();
+    if (span <= 0 || !isEnabled()) return 0;
+    return int((qint64(value()) - minimum()) * (width() - 2) / span);
 }
 
 void SeekBar::mousePressEvent(QMouseEvent* event) {
@@ -30,11 +42,9 @@ void SeekBar::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), pal.color(QPalette::Base));
     p.setPen(pal.color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const qint64 span = qint64(maximum()) - minimum();
-    if (span > 0 && isEnabled()) {
-        const int w = int((qint64(value()) - minimum()) * (width() - 2) / span);
-        p.fillRect(1, 1, w, height() - 2, pal.color(QPalette::Highlight));
-    }
+    paintedWidth_ = filledWidth();
+    if (paintedWidth_ > 0)
+        p.fillRect(1, 1, paintedWidth_, height() - 2, pal.color(QPalette::Highlight));
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -27,6 +27,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int filledWidth() const; // pixels of the bar's inside that show the position
+    int paintedWidth_ = -1;
 };
 
 class ClickLabel : public QLabel {
