@@ -4,10 +4,12 @@
 #include "Fixtures.h"
 
 #include "audio/Engine.h"
+#include "audio/output/SdlOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -143,6 +145,39 @@ TEST(Engine, PlayPauseResumeStop) {
     const Handle d = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
     EXPECT_FALSE(engine.channelPlay(d, false));
     EXPECT_EQ(engine.errorGetCode(), ERROR_DECODE);
+}
+
+TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
+    // Device blocks are whole milliseconds long to within 2 %, at every
+    // usual rate, since the dummy and disk drivers sleep whole milliseconds.
+    for (const std::uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        const std::uint32_t frames = deviceBlockFrames(rate);
+        EXPECT_EQ(frames & (frames - 1), 0u); // a power of two
+        const double ms = double(frames) * 1000.0 / rate;
+        EXPECT_GE(ms, 10.0);
+        EXPECT_LE(ms, 50.0);
+        EXPECT_LT(ms / std::floor(ms), 1.02);
+    }
+    // And what is heard moves with the clock: a busy machine can only make
+    // it slower, never faster.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Engine engine;
+    ASSERT_TRUE(engine.init(-1, 44100));
+    const Handle h = engine.streamCreate(44100, 2, SAMPLE_FLOAT, [](float* out, std::size_t n) {
+        std::fill(out, out + 2 * n, 0.1f);
+        return n;
+    });
+    ASSERT_TRUE(engine.channelPlay(h, false));
+    std::this_thread::sleep_for(300ms);
+    const double from = engine.channelBytes2Seconds(h, engine.channelGetPosition(h));
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double heard = engine.channelBytes2Seconds(h, engine.channelGetPosition(h)) - from;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(heard / wall, 1.02);
+    EXPECT_GT(heard / wall, 0.8);
 }
 
 TEST(Engine, DiskDriverPlaysExactSamplesAndEnds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -80,6 +81,28 @@ SdlAudioSubsystem::~SdlAudioSubsystem() {
     }
 }
 
+std::uint32_t deviceBlockFrames(std::uint32_t rate) {
+    if (rate == 0) return 1024;
+    std::uint32_t best = 0;
+    double bestError = 0;
+    for (std::uint32_t frames = 128; frames <= 16384; frames *= 2) {
+        const double ms = double(frames) * 1000.0 / double(rate);
+        if (ms < 10.0 || ms > 50.0) continue;
+        // How much faster than real time a whole-millisecond sleep runs.
+        const double error = ms / std::floor(ms) - 1.0;
+        if (best == 0 || error < bestError - 1e-9) {
+            best = frames;
+            bestError = error;
+        }
+    }
+    if (best != 0) return best;
+    // Very low or very high rates: the power of two nearest 20 ms.
+    std::uint32_t frames = 128;
+    while (frames < 16384 && std::uint64_t(frames) * 1000 < std::uint64_t(rate) * 20)
+        frames *= 2;
+    return frames;
+}
+
 std::vector<std::string> SdlAudioSubsystem::deviceNames(bool capture) const {
     std::vector<std::string> names;
     if (!ok_) return names;
@@ -141,11 +164,7 @@ bool SdlOutput::open(int device, std::uint32_t rate, std::string& error) {
         want.freq = int(rate);
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        // About 10 ms blocks at 44.1 kHz, rounded to a power of two.
-        Uint16 samples = 256;
-        while (samples < 16384 && std::uint64_t(samples) * 1000 < std::uint64_t(rate) * 10)
-            samples = Uint16(samples * 2);
-        want.samples = samples;
+        want.samples = Uint16(deviceBlockFrames(rate));
         want.callback = callback;
         want.userdata = shared.get();
         SDL_AudioSpec have{};

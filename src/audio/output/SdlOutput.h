@@ -21,6 +21,13 @@ namespace audio {
 // opening and closing (capture devices take it too).
 std::mutex& sdlSubsystemMutex();
 
+// Frames per device block at `rate`: a power of two of 10 to 50 ms whose
+// length in milliseconds is closest to a whole number. Drivers that keep
+// time by sleeping whole milliseconds per block (SDL's dummy and disk
+// drivers, which tests and benchmarks play to) then play at the true speed;
+// 512 frames at 44.1 kHz (11.61 ms, slept as 11) ran 4 to 5 % fast.
+std::uint32_t deviceBlockFrames(std::uint32_t rate);
+
 // RAII use of SDL's audio subsystem.
 class SdlAudioSubsystem {
 public:
