@@ -125,8 +125,9 @@ ok "Playlist.vpl written at exit"
 
 # A real mouse click on the time label of a playing file switches it to the
 # remaining time, and "- hh:mm:ss" is shown whole. The label is read from
-# screenshots of the main window: its ink must grow to the left by the "- "
-# and stay clear of the label's left edge (a cut text touches it).
+# screenshots of the main window: the left edge of its ink (the text is
+# right-aligned, its digits all of one width) must move left by the "- " and
+# stay clear of the label's left edge (a cut text touches it).
 sox -n -r 44100 -c 2 -b 16 "$work/Tone.wav" synth 30 sine 440 vol 0.3 || fail "clock: no tone"
 printf '[General]\nTime Format=0\n[Playlist]\nVisible=1\nTop=40\nLeft=40\n' \
   > "$work/program/config.ini"
@@ -145,16 +146,14 @@ label_shot() { import -window "$cwin" png:- | convert png:- -crop 56x14+50+46 +r
 label_ink() { label_shot -colorspace gray -threshold 50% -format '%@' info:; }
 label_pixels() { label_shot -format '%#' info:; }
 idle=$(label_pixels)
-sleep 1.5
-[ "$(label_pixels)" != "$idle" ] || fail "clock: the time did not move (nothing plays?)"
+time_moved() { [ "$(label_pixels)" != "$idle" ]; }
+wait_for 10 time_moved || fail "clock: the time did not move (nothing plays?)"
 before=$(label_ink)
 xdotool mousemove --window "$cwin" 78 53 click 1
-sleep 0.9
-after=$(label_ink)
-ink_width() { echo "${1%%x*}"; }
 ink_left() { echo "$1" | cut -d+ -f2; }
-[ "$(ink_width "$after")" -ge $(( $(ink_width "$before") + 5 )) ] \
-  || fail "clock: no \"- \" in front after the click (ink $before, then $after)"
+# The next tick of the position timer writes the remaining time.
+dash_shown() { after=$(label_ink); [ "$(ink_left "$after")" -le $(( $(ink_left "$before") - 4 )) ]; }
+wait_for 5 dash_shown || fail "clock: no \"- \" in front after the click (ink $before, then $after)"
 [ "$(ink_left "$after")" -ge 1 ] || fail "clock: the remaining time is cut at the left (ink $after)"
 ok "a click on the time label shows the remaining time whole (ink $before, then $after)"
 "$build/tests/smoke/x11_close_request" "$cwin"
