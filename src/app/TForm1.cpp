@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/LabelPicture.h"
 #include "common/CommandLine.h"
 #include "equalizer/ui/TEq.h"
 #include "options/ui/TForm2.h"
@@ -147,6 +148,8 @@ void TForm1::buildControls() {
     lblTitle = new app::ClickLabel(kIdleTitle, titlePanel);
     lblTitle->setGeometry(20, 3, 163, 13);
     lblTitle->setAlignment(Qt::AlignCenter);
+    // The title mostly moves: its text is drawn once, not on every step.
+    new app::LabelPicture(lblTitle);
     lblTitle->adjustSize(); // sized to its text
     lblTime = new app::ClickLabel("00:00:00", titlePanel);
     lblTime->setGeometry(18, 18, 56, 14);

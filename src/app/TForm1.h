@@ -112,7 +112,12 @@ public:
     void btnPlayClick();
     void btnOpenClick();
     void PositionTimerTimer();
+    // Moves the title and draws the visual; stops its timer while nothing
+    // moves and nothing plays.
     void MotionTimerTimer();
+    // The options window calls this after it changes the visuals' colours or
+    // style, so that a resting visual shows them.
+    void visualsChanged();
     void progressMouseDown(int x, Qt::MouseButtons held);
     void progressMouseMove(int x, Qt::MouseButtons held);
     void progressMouseUp(int x);
@@ -218,6 +223,13 @@ private:
     double totalSeconds();
     bool channelPaused();
     void setLevelTimer(bool on);
+    // Draws the chosen visual of the playing or paused channel into the paint
+    // box's surface, or fills it with the background: false then.
+    bool drawVisual();
+    // Repaints the paint box when its surface differs from what it shows.
+    void presentVisual();
+    // Restarts the motion timer (something may move or play again).
+    void wakeMotion();
     RecordingTarget chooseRecordingFileDialog();
     void installWaveFormatChooser();
     class Port;
@@ -246,4 +258,6 @@ private:
     std::string recordedFile_;
     velmora::player::ProgressScale recordedScale_;
     std::array<float, 1024> floatWave_{};
+    // The visual's frame as last painted (a repaint only when it changes).
+    std::vector<std::uint32_t> shownFrame_;
 };

@@ -48,6 +48,7 @@ public:
         f_.engine_.setVolume(float(f_.tbVolume->value()) / 100.0f);
         f_.engine_.channelSetAttribute(f_.currentChannel, audio::ATTRIB_VOL, 1.0f);
         f_.engine_.channelPlay(f_.currentChannel, true);
+        f_.wakeMotion();
     }
     void playItem(int index) override { f_.playItem(index); }
 
@@ -254,6 +255,7 @@ void TForm1::playItem(int index) {
     pl->resolveEntryInfo(pl->playlist().CurrentSong);
     showTime("init");
     btnRec->setEnabled(recordPanel->isEnabled() && cbInputs->isEnabled());
+    wakeMotion();
 }
 
 // ---- transport
@@ -272,6 +274,7 @@ void TForm1::btnPlayClick() {
         }
         lblTime->show();
         setLevelTimer(!usingDirectShow);
+        wakeMotion();
         return;
     }
     TPlaylist* pl = instances_.playlist;
@@ -309,6 +312,7 @@ void TForm1::stopPlayback() {
     }
     lblTitle->setText(kIdleTitle);
     lblTitle->adjustSize();
+    wakeMotion(); // the visual turns to its background
 }
 
 void TForm1::playNext() {
@@ -377,6 +381,8 @@ void TForm1::PositionTimerTimer() {
                 progressScale_.toBar(pos == audio::kBadPosition ? 0 : std::int64_t(pos)));
         }
         showTime("scroll");
+        // Whatever started playback, the visual follows it.
+        wakeMotion();
     } else {
         // Nothing plays: the bar follows the player of the last recording.
         if (recordedStream != 0) {
@@ -442,15 +448,24 @@ void TForm1::MotionTimerTimer() {
     const int left = player::stepTitle(titleMotion_, lblTitle->x(), lblTitle->y(),
                                        lblTitle->width(), lblTitle->height(),
                                        {panel.x(), panel.y(), panel.width(), panel.height()});
-    lblTitle->move(left, lblTitle->y());
+    // A still title is not moved again (a move repaints the label).
+    const bool titleMoves = left != lblTitle->x();
+    if (titleMoves) lblTitle->move(left, lblTitle->y());
 
+    const bool visualLive = drawVisual();
+    presentVisual();
+    // Nothing moves and nothing plays: the timer sleeps until playback starts
+    // or the title's motion mode changes (wakeMotion).
+    if (!titleMoves && !visualLive) MotionTimer.stop();
+}
+
+bool TForm1::drawVisual() {
     vis::Surface& target = paintBox->surface();
     const std::uint32_t state =
         currentChannel != 0 ? engine_.channelIsActive(currentChannel) : audio::ACTIVE_STOPPED;
     if (usingDirectShow || (state != audio::ACTIVE_PLAYING && state != audio::ACTIVE_PAUSED)) {
         target.fill(visuals_.spectrum.BackgroundColor);
-        paintBox->update();
-        return;
+        return false;
     }
     switch (spectrumStyle) {
     case 0:
@@ -479,9 +494,29 @@ void TForm1::MotionTimerTimer() {
         visuals_.spectrum.Draw(target, std::span<const float>(fft_.data(), 512), 2, -1);
         break;
     default:
-        return;
+        return false; // no visual of that number: nothing to draw
     }
+    return true;
+}
+
+void TForm1::presentVisual() {
+    // Only a frame that differs from the one on screen is painted: silence,
+    // a pause and the idle background repaint nothing.
+    const vis::Surface& frame = paintBox->surface();
+    const std::size_t pixels = std::size_t(frame.width()) * std::size_t(frame.height());
+    if (shownFrame_.size() == pixels &&
+        std::equal(shownFrame_.begin(), shownFrame_.end(), frame.data()))
+        return;
+    shownFrame_.assign(frame.data(), frame.data() + pixels);
     paintBox->update();
+}
+
+void TForm1::wakeMotion() {
+    if (!MotionTimer.isActive()) MotionTimer.start();
+}
+
+void TForm1::visualsChanged() {
+    wakeMotion();
 }
 
 namespace {
@@ -492,7 +527,9 @@ int nextMode(int mode) {
 
 void TForm1::lblTitleClick() {
     songBarMoves = nextMode(songBarMoves);
+    wakeMotion();
 }
 void TForm1::paintBoxClick() {
     spectrumStyle = nextMode(spectrumStyle);
+    wakeMotion();
 }

@@ -1,0 +1,208 @@
+// The main window's 33 ms motion timer does no work that shows nothing: it
+// sleeps while the title stands still and nothing plays, repaints the visual
+// only when its frame changed, and the title's text is drawn once while the
+// title only moves.
+
+#include "app/LabelPicture.h"
+#include "app/ProgramWindows.h"
+#include "app/TForm1.h"
+#include "playlist/ui/TPlaylist.h"
+#include "support/TempDir.h"
+#include "ui/Messages.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+using namespace velmora;
+
+extern char** environ;
+
+namespace {
+
+bool run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct Window {
+    test::TempDir folder{"velmora-motion"};
+    std::unique_ptr<app::ProgramWindows> windows;
+    Window() {
+        ui::setMessagePresenter([](QMessageBox::Icon, const QString&) {});
+        windows = std::make_unique<app::ProgramWindows>(std::vector<std::string>{}, folder.path());
+        f().show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f()));
+    }
+    ~Window() {
+        windows.reset();
+        ui::setMessagePresenter({});
+    }
+    TForm1& f() { return windows->form1(); }
+    TPlaylist& pl() { return *windows->instances().playlist; }
+    // One tick of the motion timer, and the repaints it asked for (the
+    // window's update request comes a few milliseconds later).
+    void tick() {
+        f().MotionTimerTimer();
+        QTest::qWait(10);
+    }
+    int addSound(const std::string& name, const std::string& source) {
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", source, "-ac", "2",
+                         "-ar", "44100", path}));
+        pl().AddFile(QString::fromStdString(path));
+        return pl().playlist().count() - 1;
+    }
+};
+
+} // namespace
+
+TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
+    Window w;
+    TForm1& f = w.f();
+    EXPECT_TRUE(f.MotionTimer.isActive()); // runs from the start
+
+    // A scrolling title keeps it running while nothing plays.
+    f.songBarMoves = 0;
+    for (int i = 0; i < 3; ++i)
+        w.tick();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+
+    // A still title (mode 1) at its place and nothing playing: it stops.
+    f.lblTitleClick(); // 0 -> 1
+    ASSERT_EQ(f.songBarMoves, 1);
+    w.tick(); // the title goes to its place
+    EXPECT_EQ(f.lblTitle->x(), 5);
+    w.tick();
+    EXPECT_FALSE(f.MotionTimer.isActive());
+
+    // Playing wakes it and keeps it running, also while paused.
+    const int row = w.addSound("tone.wav", "sine=frequency=440:duration=4");
+    f.playItem(row);
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    for (int i = 0; i < 3; ++i)
+        w.tick();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    f.pauseResume();
+    w.tick();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    f.btnPlayClick(); // resumes
+    w.tick();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+
+    // Stopped: one more tick shows the background, then it sleeps.
+    f.stopPlayback();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    w.tick();
+    w.tick();
+    EXPECT_FALSE(f.MotionTimer.isActive());
+    EXPECT_EQ(f.paintBox->surface().colourAt(50, 35), f.visuals().spectrum.BackgroundColor);
+
+    // A new colour of the resting visual is shown once the options say so.
+    f.visuals().setBackground(0x204060);
+    f.visualsChanged();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    w.tick();
+    EXPECT_EQ(f.paintBox->surface().colourAt(50, 35), 0x204060u);
+
+    // A click on the title (the next motion mode) wakes it too.
+    w.tick();
+    ASSERT_FALSE(f.MotionTimer.isActive());
+    f.lblTitleClick(); // 1 -> 2, bouncing
+    EXPECT_TRUE(f.MotionTimer.isActive());
+    w.tick();
+    w.tick();
+    EXPECT_TRUE(f.MotionTimer.isActive());
+}
+
+TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
+    Window w;
+    TForm1& f = w.f();
+    f.MotionTimer.stop(); // the test ticks by hand
+    f.songBarMoves = 1;   // a still title (its repaints touch the box's edge)
+    PaintCounter box(f.paintBox);
+    w.tick();
+    box.paints = 0;
+
+    // Nothing plays: the background is painted once, not on every tick.
+    for (int i = 0; i < 5; ++i)
+        w.tick();
+    EXPECT_EQ(box.paints, 0);
+    f.visuals().setBackground(0x123456);
+    w.tick();
+    EXPECT_EQ(box.paints, 1);
+    w.tick();
+    EXPECT_EQ(box.paints, 1);
+
+    // Silence playing: once the bars have fallen, the frames stay the same.
+    const int row = w.addSound("silence.wav", "anullsrc=r=44100:cl=stereo:d=4");
+    f.playItem(row);
+    f.MotionTimer.stop();
+    f.spectrumStyle = 2;
+    for (int i = 0; i < 3; ++i)
+        w.tick();
+    box.paints = 0;
+    for (int i = 0; i < 5; ++i)
+        w.tick();
+    EXPECT_EQ(box.paints, 0);
+
+    // Sound: new frames are painted.
+    const int noise = w.addSound("noise.wav", "anoisesrc=r=44100:d=4");
+    f.playItem(noise);
+    f.MotionTimer.stop();
+    f.spectrumStyle = 1; // the oscilloscope's trace follows the noise
+    QTest::qWait(200);
+    box.paints = 0;
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(40); // the device plays on between frames
+        w.tick();
+    }
+    EXPECT_GE(box.paints, 2);
+}
+
+TEST(MotionTimer, TheMovingTitleIsDrawnFromOnePictureThatLooksLikeTheLabel) {
+    Window w;
+    TForm1& f = w.f();
+    f.MotionTimer.stop();
+    auto* picture = f.lblTitle->findChild<app::LabelPicture*>();
+    ASSERT_NE(picture, nullptr);
+    f.songBarMoves = 0;
+    for (int i = 0; i < 20; ++i)
+        w.tick();
+    const int made = picture->picturesMade();
+    EXPECT_GE(made, 1);
+    for (int i = 0; i < 20; ++i)
+        w.tick();
+    EXPECT_EQ(picture->picturesMade(), made); // moved 40 pixels, drawn once
+
+    // A new text is drawn anew, and the picture shows what the label itself paints.
+    f.lblTitle->setText("Artist - Title [ 00:03:25 ]");
+    f.lblTitle->adjustSize();
+    w.tick();
+    EXPECT_EQ(picture->picturesMade(), made + 1);
+    const QImage cached = f.lblTitle->grab().toImage();
+    delete picture;
+    const QImage own = f.lblTitle->grab().toImage();
+    EXPECT_EQ(cached, own);
+}
