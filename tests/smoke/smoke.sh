@@ -192,9 +192,14 @@ grep -qF "Initiallization failed" "$work/nooutput.log" || fail "nooutput: not th
 [ -z "$(xdotool search --all --onlyvisible --name '^Velmora 1\.2$' 2>/dev/null)" ] \
   || fail "nooutput: the splash is shown with the message"
 box=$(visible_windows "$noout" '^Velmora$')
-"$build/tests/smoke/x11_close_request" "$box"
 main_shown() { one_visible "$noout" && [ "$(visible_windows "$noout" '^Velmora$')" != "$box" ]; }
-wait_for 20 main_shown || fail "nooutput: no main window after the message"
+# Sent until the box is gone: a request sent while it is being mapped is lost.
+answer_box() {
+  visible_windows "$noout" '^Velmora$' | grep -qx "$box" && "$build/tests/smoke/x11_close_request" "$box"
+  sleep 0.3
+  main_shown
+}
+wait_for 20 answer_box || fail "nooutput: no main window after the message"
 sleep 0.5
 kill -0 "$noout" 2>/dev/null || fail "nooutput: the program ended"
 ok "without sound output the program says so and runs on"
@@ -226,8 +231,13 @@ before=$(md5sum < "$work/program/config.ini")
 full=$!
 pids+=($full)
 wait_for 20 one_visible "$full" || fail "full: no main window"
-"$build/tests/smoke/x11_close_request" "$(visible_windows "$full" '^Velmora$')"
-wait_for 20 two_visible "$full" || fail "full: the failed save was not shown"
+# Sent until the box shows: a request sent while the window is being mapped is lost.
+close_until_box() {
+  one_visible "$full" && "$build/tests/smoke/x11_close_request" "$(visible_windows "$full" '^Velmora$')"
+  sleep 0.3
+  two_visible "$full"
+}
+wait_for 20 close_until_box || fail "full: the failed save was not shown"
 kill -TERM "$full"
 wait_for 20 ended "$full" || fail "full: SIGTERM did not end the program"
 rc=0; wait "$full" || rc=$?
