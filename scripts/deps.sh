@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package Velmora needs to build, run and test.
 # Idempotent: packages already present are not touched.
+# Usage: deps.sh [--bench]   (--bench adds the peers the benchmarks compare
+# against; neither the build nor the tests need them)
 set -euo pipefail
 
 PACKAGES=(
@@ -31,6 +33,10 @@ PACKAGES=(
   # a desktop sound server of the tests' own (playback heard through its monitor)
   pulseaudio pulseaudio-utils
 )
+if [ "${1:-}" = "--bench" ]; then
+  # peer players of the CPU benchmark (bench/cpu)
+  PACKAGES+=(mpv)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# CPU share of one core of the player, idle and playing, beside its peers, in
+# one run under a private Xvfb display:
+#  1. idle: the main window shown, nothing played, with the default settings
+#     (the idle title scrolls, 2 pixels every 33 ms) and with the title still
+#     ("SongBar Moves" 1: nothing on the window moves);
+#  2. playing a 192 kbit/s MP3 with the spectrum (the default visual).
+# Every player gets the same audio output: SDL's dummy driver (mpv through its
+# SDL output, --ao=sdl); mpv is also run with --ao=null for reference. mpv
+# plays without a window (its usual audio-only mode); Audacious, where
+# installed, runs with its default interface and visual.
+# CPU = (utime + stime from /proc/PID/stat) / wall time, over SECONDS seconds
+# after a settle time, for the player's process only (not the X server).
+# Usage: bench/cpu/run.sh [BUILD_DIR] [SECONDS]   (default build/release, 20)
+# Peers: `bash scripts/deps.sh --bench` installs mpv.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(cd "${1:-build/release}" && pwd)
+seconds=${2:-20}
+settle=3
+player=$build/src/app/velmora
+[ -x "$player" ] || { echo "build $build first (target velmora)" >&2; exit 1; }
+for tool in Xvfb xdotool ffmpeg; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: bash scripts/deps.sh" >&2; exit 1; }
+done
+work=$(mktemp -d /tmp/velmora-cpu-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() { # seconds, command...
+  local t=$(( $1 * 10 )); shift
+  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
+  return 1
+}
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+unset QT_QPA_PLATFORM
+
+# 60 s of a tone with noise (enough movement for the spectrum), as a 192 kbit/s MP3.
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=60,aformat=channel_layouts=stereo" \
+  -f lavfi -i "anoisesrc=d=60:a=0.1" -filter_complex amix=inputs=2 -ar 44100 \
+  -c:a libmp3lame -b:a 192k "$work/a.mp3"
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# CPU share (percent of one core) of a running process over $seconds.
+measure() {
+  local pid=$1 c0 c1 t0 t1
+  c0=$(cpu_ticks "$pid"); t0=$(date +%s.%N)
+  sleep "$seconds"
+  c1=$(cpu_ticks "$pid"); t1=$(date +%s.%N)
+  awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" -v hz="$ticks" \
+    'BEGIN { printf "%.2f", (b - a) / hz / (e - s) * 100 }'
+}
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+# Our player from an empty program folder; $1 "idle" or "play", $2 the title's
+# motion mode (0 scroll, 1 still).
+velmora() {
+  rm -rf "$work/program"
+  mkdir "$work/program"
+  cp "$player" "$work/program/"
+  printf '[General]\r\nSongBar Moves=%s\r\n' "${2:-0}" > "$work/program/config.ini"
+  "$work/program/velmora" "$work/a.mp3" > "$work/velmora.log" 2>&1 &
+  local pid=$! win=""
+  pids+=($pid)
+  main_window() { xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null | head -n1; }
+  has_window() { [ -n "$(main_window)" ]; }
+  wait_for 20 has_window || true
+  win=$(main_window)
+  [ -n "$win" ] || { echo "velmora showed no window" >&2; cat "$work/velmora.log" >&2; exit 1; }
+  if [ "$1" = play ]; then
+    # The play button (the first row of the list is selected at start).
+    xdotool mousemove --window "$win" 97 130 click 1
+  fi
+  sleep "$settle"
+  measure "$pid"
+  stop "$pid"
+}
+
+mpv_run() { # $1 "idle" or "play", $2 audio output
+  local pid
+  if [ "$1" = idle ]; then
+    mpv --no-config --idle=yes --force-window=yes --ao="$2" > "$work/mpv.log" 2>&1 &
+  else
+    mpv --no-config --no-video --ao="$2" "$work/a.mp3" > "$work/mpv.log" 2>&1 &
+  fi
+  pid=$!
+  pids+=($pid)
+  sleep "$settle"
+  measure "$pid"
+  stop "$pid"
+}
+
+audacious_run() { # $1 "idle" or "play"; a fresh profile (default interface and visual)
+  local pid
+  export XDG_CONFIG_HOME="$work/aud-config"
+  rm -rf "$XDG_CONFIG_HOME"
+  if [ "$1" = idle ]; then
+    audacious > "$work/audacious.log" 2>&1 &
+  else
+    audacious -p "$work/a.mp3" > "$work/audacious.log" 2>&1 &
+  fi
+  pid=$!
+  pids+=($pid)
+  sleep "$settle"
+  measure "$pid"
+  stop "$pid"
+  unset XDG_CONFIG_HOME
+}
+
+echo "== CPU share of one core (percent; $seconds s each, Xvfb, SDL dummy audio)"
+printf '%-44s %8s %8s\n' player idle playing
+idle=$(velmora idle 0)
+play=$(velmora play 0)
+printf '%-44s %8s %8s\n' "velmora (spectrum, title scrolling)" "$idle" "$play"
+printf '%-44s %8s %8s\n' "velmora (spectrum, title still)" "$(velmora idle 1)" "$(velmora play 1)"
+mpv_sdl_play=""
+if command -v mpv >/dev/null; then
+  mi=$(mpv_run idle sdl)
+  mpv_sdl_play=$(mpv_run play sdl)
+  printf '%-44s %8s %8s\n' "mpv --ao=sdl (idle: --idle --force-window)" "$mi" "$mpv_sdl_play"
+  printf '%-44s %8s %8s\n' "mpv --ao=null" "-" "$(mpv_run play null)"
+else
+  echo "mpv: not installed (bash scripts/deps.sh --bench)"
+fi
+if command -v audacious >/dev/null; then
+  printf '%-44s %8s %8s\n' "audacious" "$(audacious_run idle)" "$(audacious_run play)"
+fi
+if [ -n "$mpv_sdl_play" ]; then
+  awk -v o="$play" -v p="$mpv_sdl_play" \
+    'BEGIN { if (p > 0) printf "playing ratio velmora / mpv --ao=sdl: %.2f\n", o / p }'
+fi
