@@ -122,9 +122,10 @@ private:
 
 // What a recording of 16-bit mono samples holds, from the first to the last
 // sample above a quarter of full scale: how long it sounds (without the
-// dropouts inside), its frequency while it sounds (rising zero crossings per
-// second of sound) and its dropouts (runs of at least four samples of
-// silence, which a 1 kHz sine never has).
+// dropouts inside), its frequency while it sounds and its dropouts (runs of
+// at least four samples of silence, which a 1 kHz sine never has). The
+// frequency is taken between the first and the last rising zero crossing of
+// each stretch between dropouts, so a dropout does not bend it.
 struct Heard {
     double seconds = 0;
     double frequency = 0;
@@ -142,26 +143,37 @@ Heard analyse(const std::vector<std::int16_t>& s, int rate) {
         }
     }
     if (first >= last) return h;
-    int crossings = 0;
     std::size_t quiet = 0, dropped = 0, longest = 0;
-    const auto endRun = [&] {
-        if (quiet >= 4) {
-            dropped += quiet;
-            longest = std::max(longest, quiet);
+    // Rising crossings of the current stretch, and the sums over finished ones.
+    std::size_t stretchFirst = 0, stretchLast = 0, stretchCrossings = 0;
+    double cycles = 0, cycleSamples = 0;
+    const auto endStretch = [&] {
+        if (stretchCrossings >= 2) {
+            cycles += double(stretchCrossings - 1);
+            cycleSamples += double(stretchLast - stretchFirst);
         }
-        quiet = 0;
+        stretchCrossings = 0;
     };
     for (std::size_t i = first + 1; i <= last; ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) ++crossings;
         if (std::abs(int(s[i])) < 64) {
             ++quiet;
         } else {
-            endRun();
+            if (quiet >= 4) {
+                dropped += quiet;
+                longest = std::max(longest, quiet);
+                endStretch();
+            }
+            quiet = 0;
+        }
+        // A crossing in a dropout's silence is none.
+        if (quiet < 4 && s[i - 1] < 0 && s[i] >= 0) {
+            if (stretchCrossings++ == 0) stretchFirst = i;
+            stretchLast = i;
         }
     }
-    endRun();
+    endStretch();
     h.seconds = double(last - first - dropped) / rate;
-    h.frequency = crossings / h.seconds;
+    h.frequency = cycleSamples > 0 ? cycles * rate / cycleSamples : 0;
     h.dropoutSeconds = double(dropped) / rate;
     h.longestDropoutSeconds = double(longest) / rate;
     return h;
@@ -234,7 +246,7 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
         const Heard heard = analyse(readSamples(recording), 44100);
         std::printf("heard %.3f s at %.1f Hz, dropouts %.3f s (longest %.3f s)\n", heard.seconds,
                     heard.frequency, heard.dropoutSeconds, heard.longestDropoutSeconds);
-        EXPECT_NEAR(heard.frequency, 1000.0, 5.0);
+        EXPECT_NEAR(heard.frequency, 1000.0, 2.0);
         EXPECT_NEAR(heard.seconds, 2.0, 0.1);
         // A loaded machine may drop a device period or two (10-25 ms) of the
         // small output buffer; a stalled output would lose far more.
