@@ -36,6 +36,8 @@ PACKAGES=(
 if [ "${1:-}" = "--bench" ]; then
   # peer players of the CPU benchmark (bench/cpu)
   PACKAGES+=(mpv)
+  # running our tools beside their peers (bench/audio)
+  PACKAGES+=(hyperfine)
 fi
 
 missing=()
