@@ -278,7 +278,7 @@ void TForm1::FormCreate() {
     appDir = platform::resolveAppDir(appDirOverride_.empty() ? platform::executableFolder()
                                                              : appDirOverride_);
     // 3-4. This window's settings.
-    readConfig(ConfigReader::open(configPath(), screenSize()));
+    readConfig(ConfigReader::open(configPath(), screenSize(), &configReadProblem_));
     // 5. No recording is running and nothing plays yet.
     imgStopRecording->hide();
     progressBar->setEnabled(false);
@@ -429,7 +429,10 @@ bool TForm1::FormCloseQuery() {
     std::string error;
     if (!writeConfigFile(configPath(), values, &error)) {
         ui::showMessage(QMessageBox::Critical, QString::fromStdString(error), this);
-        return false;
+        // A settings file that could not be read at start-up is never
+        // replaced, so waiting for the user to retry would keep the program
+        // from ever ending: it ends with the file as it was.
+        return !configReadProblem_.empty();
     }
     return true;
 }

@@ -235,6 +235,8 @@ private:
     class Port;
     std::unique_ptr<velmora::playlist::PlaybackPort> makePlaybackPort();
 
+    // Why config.ini could not be read at start-up (empty when it could).
+    std::string configReadProblem_;
     velmora::app::AppInstances& instances_;
     audio::Engine& engine_;
     std::vector<std::string> args_;

@@ -242,10 +242,13 @@ TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnc
         EXPECT_TRUE(shown[0].contains("config.ini") && shown[0].contains("Playlist.vpl") &&
                     shown[0].contains("Is a directory"))
             << shown[0].toStdString();
-        // The exit save reports its failure and leaves the folders as they were.
+        // The exit save leaves both as they were: the playlist quietly (it was
+        // reported at start-up), the settings with their error. The program
+        // still ends, since a file it could not read is never replaced.
         shown.clear();
-        EXPECT_FALSE(windows.form1().FormCloseQuery());
-        EXPECT_FALSE(shown.empty());
+        EXPECT_TRUE(windows.form1().FormCloseQuery());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains("config.ini")) << shown[0].toStdString();
     }
     ui::setMessagePresenter({});
     EXPECT_TRUE(fs::is_directory(folder.path() / "config.ini" / "keep"));

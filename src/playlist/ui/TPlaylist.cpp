@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
 #include <filesystem>
 
 using namespace velmora;
@@ -427,6 +428,13 @@ void TPlaylist::writeConfig(ConfigValues& values) const {
 }
 
 bool TPlaylist::savePlaylistAtExit() {
+    // A playlist file that could not be read at start-up may still hold the
+    // user's list (a passing I/O error): it is left as it is.
+    if (!startupReadProblem_.empty()) {
+        std::fprintf(stderr, "velmora: Playlist.vpl left unchanged: %s\n",
+                     startupReadProblem_.c_str());
+        return false;
+    }
     std::string error;
     if (pl::WritePlaylistFile(list_, appDir_ / "Playlist.vpl", &error) == pl::PlaylistIoResult::Ok)
         return true;
