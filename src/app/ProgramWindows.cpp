@@ -12,13 +12,25 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace velmora::app {
+
+namespace {
+// The last-resort player's audio sink: the desktop's, unless the
+// VELMORA_FALLBACK_SINK setting names another GStreamer sink (tests use
+// "fakesink sync=true").
+std::string fallbackSink() {
+    const char* sink = std::getenv("VELMORA_FALLBACK_SINK");
+    return sink && *sink ? sink : "autoaudiosink";
+}
+} // namespace
 
 ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
                                std::filesystem::path appDirOverride) {
     engine_ = std::make_unique<audio::Engine>();
-    form1_ = std::make_unique<TForm1>(instances_, *engine_, args, std::move(appDirOverride));
+    player_ = std::make_unique<player::Player>(*engine_, fallbackSink());
+    form1_ = std::make_unique<TForm1>(instances_, *player_, args, std::move(appDirOverride));
     instances_.form1 = form1_.get();
     if (form1_->endAtOnce) return;
     // Each window opens config.ini itself while it is created; a file that

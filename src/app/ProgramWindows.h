@@ -6,6 +6,7 @@
 
 #include "app/AppInstances.h"
 #include "audio/Engine.h"
+#include "player/Player.h"
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@ public:
     AppInstances& instances() { return instances_; }
     TForm1& form1() { return *form1_; }
     audio::Engine& engine() { return *engine_; }
+    player::Player& player() { return *player_; }
     // False when the main window's start-up ended the program at once.
     bool created() const { return formPreset_ != nullptr; }
     // What could not be read while the windows were created (config.ini, the
@@ -40,6 +42,8 @@ private:
     AppInstances instances_;
     // The program's one audio engine; the main window frees it when destroyed.
     std::unique_ptr<audio::Engine> engine_;
+    // What plays: every window drives it; the main window releases it.
+    std::unique_ptr<player::Player> player_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TPlaylist> playlist_;
     std::unique_ptr<TEq> eq_;

@@ -82,27 +82,18 @@ QToolButton* makePictureButton(ui::ButtonImage image, const QString& hint, QWidg
 
 } // namespace
 
-namespace {
-// The last-resort player's audio sink: the desktop's, unless the
-// VELMORA_FALLBACK_SINK setting names another GStreamer sink (tests use
-// "fakesink sync=true").
-std::string fallbackSink() {
-    const char* sink = std::getenv("VELMORA_FALLBACK_SINK");
-    return sink && *sink ? sink : "autoaudiosink";
-}
-} // namespace
-
-TForm1::TForm1(app::AppInstances& instances, audio::Engine& engine, std::vector<std::string> args,
+TForm1::TForm1(app::AppInstances& instances, player::Player& player, std::vector<std::string> args,
                std::filesystem::path appDirOverride, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances), engine_(engine),
-      args_(std::move(args)), appDirOverride_(std::move(appDirOverride)),
-      lastResort_(fallbackSink()) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), instances_(instances), player_(player),
+      engine_(player.engine()), args_(std::move(args)), appDirOverride_(std::move(appDirOverride)) {
     setObjectName("Form1");
     setWindowTitle("Velmora");
     resize(kDesignedWidth, kDesignedHeight);
     setMinimumSize(400, 170);
     buildControls();
-    port_ = makePlaybackPort();
+    connect(&player_, &player::Player::itemStarted, this, &TForm1::itemStarted);
+    connect(&player_, &player::Player::stateChanged, this, &TForm1::playStateChanged);
+    connect(&player_, &player::Player::playFailed, this, &TForm1::playFailed);
     FormCreate();
     MotionTimer.start();
 }
@@ -112,13 +103,8 @@ TForm1::TForm1(app::AppInstances& instances, audio::Engine& engine, std::vector<
 TForm1::~TForm1() {
     PositionTimer.stop();
     MotionTimer.stop();
-    lastResort_.clear();
-    if (currentChannel != 0) {
-        engine_.stop();
-        engine_.streamFree(currentChannel);
-        engine_.musicFree(currentChannel);
-        currentChannel = 0;
-    }
+    if (player_.hasItem()) engine_.stop();
+    player_.release();
     engine_.recordFree();
     engine_.free();
 }
@@ -291,6 +277,8 @@ void TForm1::FormCreate() {
     // 11-14. The audio library: version, float probe, output, network settings.
     initAudio();
     if (endAtOnce) return;
+    player_.setOutputMissing(outputMissing);
+    sendSoundSettings();
     // 17-19. The default recording device and its inputs; without an output
     // there is nothing to play a recording back on, so the recorder is off.
     if (outputMissing) {
@@ -313,7 +301,7 @@ void TForm1::readConfig(const ConfigReader& config) {
     // A value is clamped by its bar; a change handler runs only when the
     // position differs from the designed one.
     tbBalance->setValue(config.integer(ConfigKey::PlaybackBalance));
-    repeatMode = config.boolean(ConfigKey::PlaybackRepeat);
+    player_.setRepeat(config.boolean(ConfigKey::PlaybackRepeat));
     tbVolume->setValue(config.integer(ConfigKey::PlaybackVolume));
     TbTempo->setValue(config.integer(ConfigKey::PlaybackTempo));
     tbSamplerate->setValue(config.integer(ConfigKey::PlaybackSamplerate));
@@ -331,7 +319,7 @@ void TForm1::writeConfig(ConfigValues& values) const {
     values.setInteger(ConfigKey::GeneralSpectrumStyle, spectrumStyle);
     values.setInteger(ConfigKey::PlaybackBalance, tbBalance->value());
     values.setInteger(ConfigKey::PlaybackVolume, tbVolume->value());
-    values.setBool(ConfigKey::PlaybackRepeat, repeatMode);
+    values.setBool(ConfigKey::PlaybackRepeat, player_.repeat());
     values.setInteger(ConfigKey::PlaybackTempo, TbTempo->value());
     values.setInteger(ConfigKey::PlaybackSamplerate, tbSamplerate->value());
     values.setInteger(ConfigKey::PlaybackPitch, tbPitch->value());
@@ -462,12 +450,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::showRepeatState() {
-    btnRepeatOn->setVisible(repeatMode);
-    btnRepeatOff->setVisible(!repeatMode);
+    btnRepeatOn->setVisible(player_.repeat());
+    btnRepeatOff->setVisible(!player_.repeat());
 }
 
 void TForm1::btnRepeatClick() {
-    repeatMode = !repeatMode;
+    player_.setRepeat(!player_.repeat());
     showRepeatState();
 }
 

@@ -7,8 +7,8 @@
 #include "app/MainWindowWidgets.h"
 #include "app/MemoryWatchdog.h"
 #include "audio/Engine.h"
-#include "audio/lastresort/LastResortPlayer.h"
 #include "common/ConfigTable.h"
+#include "player/Player.h"
 #include "player/TransportLogic.h"
 #include "vis/BuiltInVisuals.h"
 
@@ -28,10 +28,6 @@
 #include <string>
 #include <vector>
 
-namespace velmora::playlist {
-class PlaybackPort;
-}
-
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -41,19 +37,18 @@ public:
 
     // args: the command line without the program name. appDirOverride, when
     // not empty, replaces the executable's folder (tests use a folder of their own).
-    TForm1(velmora::app::AppInstances& instances, audio::Engine& engine,
+    // The window is a view of the player: it sends the user's requests to it
+    // and shows what the player reports.
+    TForm1(velmora::app::AppInstances& instances, velmora::player::Player& player,
            std::vector<std::string> args, std::filesystem::path appDirOverride = {},
            QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Player state.
     std::filesystem::path appDir; // ends in a separator
-    std::uint32_t currentChannel = 0;
-    bool usingDirectShow = false;
+    // How the player opens rows (handed to it at start-up).
     std::uint32_t floatFlag = 0;
     std::uint32_t outputFreq = 44100;
     std::uint32_t surroundFlags = 0, modPlayFlags = 0, rampFlags = 0;
-    bool repeatMode = false;
     std::uint32_t recordChannel = 0, recordedStream = 0;
     std::int32_t recordInput = 0;
 
@@ -97,10 +92,7 @@ public:
     void tbPitchChange();
     void tbSamplerateChange();
 
-    // Playback: every path that plays an entry goes through playItem.
-    void playItem(int index);
-    void openStream(int index);
-    void applySoundSettings();
+    // Playback requests, sent to the player.
     void playNext();
     void playPrevious();
     void pauseResume();
@@ -140,15 +132,12 @@ public:
     };
     std::function<RecordingTarget()> chooseRecordingFile;
 
-    // What the playlist's end-of-track timer sees of the player.
-    velmora::playlist::PlaybackPort& playbackPort() { return *port_; }
-    // Called once the playlist window exists: its timer and its lookups.
+    velmora::player::Player& player() { return player_; }
+    // Called once the playlist window exists: the player plays its rows.
     void connectPlaylist();
 
     // The built-in renderers (the options window sets their colours and style).
     velmora::vis::BuiltInVisuals& visuals() { return visuals_; }
-    audio::LastResortPlayer& lastResort() { return lastResort_; }
-    float nativeRate = 0;
     QTimer PositionTimer;
     QTimer MotionTimer;
 
@@ -217,11 +206,12 @@ private:
     // the recorder is switched off quietly (recorderProblem says why).
     bool initRecording();
     void disableRecorder(const QString& why);
-    void freeCurrentChannel();
-    void setProgressRange();
-    double positionSeconds();
-    double totalSeconds();
-    bool channelPaused();
+    // What the player reports: a row started, the state changed, a row failed.
+    void itemStarted(int row);
+    void playStateChanged(velmora::player::PlayState state);
+    void playFailed(int row, velmora::player::PlayProblem problem);
+    // The sound controls' values to the player (at start-up).
+    void sendSoundSettings();
     void setLevelTimer(bool on);
     // Draws the chosen visual of the playing or paused channel into the paint
     // box's surface, or fills it with the background: false then.
@@ -232,12 +222,11 @@ private:
     void wakeMotion();
     RecordingTarget chooseRecordingFileDialog();
     void installWaveFormatChooser();
-    class Port;
-    std::unique_ptr<velmora::playlist::PlaybackPort> makePlaybackPort();
 
     // Why config.ini could not be read at start-up (empty when it could).
     std::string configReadProblem_;
     velmora::app::AppInstances& instances_;
+    velmora::player::Player& player_;
     audio::Engine& engine_;
     std::vector<std::string> args_;
     std::filesystem::path appDirOverride_;
@@ -245,18 +234,12 @@ private:
     // The output refused the stored rate and runs at another: that one is saved.
     bool outputRateReplaced_ = false;
     bool closeAccepted_ = false;
-    audio::LastResortPlayer lastResort_;
     velmora::vis::BuiltInVisuals visuals_;
-    velmora::player::ProgressScale progressScale_;
     velmora::player::TitleMotion titleMotion_;
-    std::unique_ptr<velmora::playlist::PlaybackPort> port_;
     // What the visual reads each frame: 2048 bytes of 16-bit stereo sample
     // data, or 512 FFT magnitudes (made once, never per frame).
     std::array<std::int16_t, 4098> waveform_{};
     std::array<float, 513> fft_{};
-    // A channel that delivers float samples (the WMA decoder asks for them):
-    // its data is read as floats and turned into the 16-bit pairs the scopes read.
-    bool channelFloat_ = false;
     std::string recordedFile_;
     velmora::player::ProgressScale recordedScale_;
     std::array<float, 1024> floatWave_{};

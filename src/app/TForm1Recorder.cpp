@@ -175,7 +175,7 @@ void TForm1::stopRecording() {
 }
 
 void TForm1::btnPlayRecClick() {
-    if (currentChannel != 0) stopPlayback();
+    if (player_.channel() != 0) stopPlayback();
     if (recordedStream == 0) return;
     engine_.channelPlay(recordedStream, true);
     const std::uint64_t length = engine_.channelGetLength(recordedStream);

@@ -37,9 +37,8 @@ private:
     Player& p_;
 };
 
-Player::Player(audio::Engine& engine, playlist::Playlist& list, std::string fallbackSink,
-               QObject* parent)
-    : QObject(parent), engine_(engine), list_(list), lastResort_(std::move(fallbackSink)),
+Player::Player(audio::Engine& engine, std::string fallbackSink, QObject* parent)
+    : QObject(parent), engine_(engine), lastResort_(std::move(fallbackSink)),
       port_(std::make_unique<Port>(*this)), rng_(std::random_device{}()) {
     endTimer_.setInterval(kEndOfTrackTickMs);
     connect(&endTimer_, &QTimer::timeout, this, &Player::endOfTrackTick);
@@ -66,7 +65,7 @@ void Player::freeChannel() {
 // ---- opening a row
 
 void Player::openRow(int index) {
-    const std::string path(list_.rowText(index));
+    const std::string path(list_->rowText(index));
     audio::ChainOptions chain;
     chain.sampleFlags = open_.sampleFlags;
     chain.moduleFlags = open_.moduleFlags;
@@ -86,8 +85,12 @@ void Player::openRow(int index) {
 }
 
 void Player::playRow(int index) {
-    if (index < 0 || index >= list_.count() || list_.rowText(index).empty()) return;
-    list_.CurrentSong = index;
+    if (!list_ || index < 0 || index >= list_->count() || list_->rowText(index).empty()) return;
+    if (outputMissing_) {
+        emit playFailed(index, PlayProblem::NoOutput);
+        return;
+    }
+    list_->CurrentSong = index;
     if (lastResort_.active()) {
         lastResort_.clear();
         fallback_ = false;
@@ -102,7 +105,7 @@ void Player::playRow(int index) {
         if (info.chans > 2) {
             freeChannel();
             endTimer_.stop();
-            emit playFailed(index, "Only stereo or mono sources are supported");
+            emit playFailed(index, PlayProblem::TooManyChannels);
             emit stateChanged(PlayState::Stopped);
             return;
         }
@@ -139,8 +142,13 @@ void Player::play() {
         emit stateChanged(PlayState::Playing);
         return;
     }
-    list_.CurrentSong = list_.itemIndex();
-    playRow(list_.CurrentSong);
+    if (!list_) return;
+    if (outputMissing_) {
+        emit playFailed(list_->itemIndex(), PlayProblem::NoOutput);
+        return;
+    }
+    list_->CurrentSong = list_->itemIndex();
+    playRow(list_->CurrentSong);
 }
 
 void Player::pauseResume() {
@@ -167,11 +175,11 @@ void Player::stop() {
 }
 
 void Player::next() {
-    playlist::playNext(list_, *port_);
+    if (list_) playlist::playNext(*list_, *port_);
 }
 
 void Player::previous() {
-    playlist::playPrevious(list_, *port_);
+    if (list_) playlist::playPrevious(*list_, *port_);
 }
 
 void Player::toggleCdTray() {
@@ -179,13 +187,13 @@ void Player::toggleCdTray() {
         engine_.cdDoor(0, 0);
         return;
     }
-    if (list_.GetEntryExt(list_.CurrentSong) == ".cda") stop();
+    if (list_ && list_->GetEntryExt(list_->CurrentSong) == ".cda") stop();
     engine_.cdDoor(0, 1);
 }
 
 void Player::seekTo(int barPosition) {
     // Seeking out of a fade-out gives the channel its full volume back.
-    if (list_.FadingTime != 0 && lengthMs() - positionMs() < list_.FadingTime)
+    if (list_ && list_->FadingTime != 0 && lengthMs() - positionMs() < list_->FadingTime)
         engine_.channelSetAttribute(channel_, audio::ATTRIB_VOL, 1.0f);
     if (fallback_) {
         lastResort_.setPositionSeconds(barPosition);
@@ -195,7 +203,7 @@ void Player::seekTo(int barPosition) {
 }
 
 void Player::endOfTrackTick() {
-    playlist::endOfTrackTick(list_, *port_, randomPlay_, reversedPlay_, rng_);
+    if (list_) playlist::endOfTrackTick(*list_, *port_, randomPlay_, reversedPlay_, rng_);
 }
 
 void Player::setOrder(bool randomPlay, bool reversedPlay) {

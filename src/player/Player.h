@@ -41,6 +41,12 @@ struct ChannelFacts {
     SampleRateRange rateRange{}; // the sample-rate control's range for it
 };
 
+// Why a row did not play.
+enum class PlayProblem {
+    NoOutput,        // no sound output could be started
+    TooManyChannels, // the source has more than two channels
+};
+
 // How rows are opened (the options window's playback settings).
 struct OpenSettings {
     std::uint32_t sampleFlags = 0; // 0 or the float-samples flag
@@ -57,9 +63,16 @@ public:
     // stream-specific bits that decoder understands.
     static constexpr std::uint32_t kWmaOpenFlags = 0x214101u;
 
-    Player(audio::Engine& engine, playlist::Playlist& list, std::string fallbackSink,
-           QObject* parent = nullptr);
+    // fallbackSink: the media framework's audio sink (a GStreamer description).
+    Player(audio::Engine& engine, std::string fallbackSink, QObject* parent = nullptr);
     ~Player() override;
+
+    // The list whose rows play (not owned; it outlives the player's use of
+    // it). Without one, nothing plays.
+    void setPlaylist(playlist::Playlist* list) { list_ = list; }
+    playlist::Playlist* playlist() { return list_; }
+    // Without a sound output every request to play is refused (NoOutput).
+    void setOutputMissing(bool missing) { outputMissing_ = missing; }
 
     // ---- transport
     // Plays the row at index, which becomes the current song: the one way any
@@ -93,6 +106,8 @@ public:
     const OpenSettings& openSettings() const { return open_; }
     // The playlist's order switches, read at every end of a track.
     void setOrder(bool randomPlay, bool reversedPlay);
+    bool randomPlay() const { return randomPlay_; }
+    bool reversedPlay() const { return reversedPlay_; }
 
     // ---- what plays
     PlayState state();
@@ -109,7 +124,6 @@ public:
     const ProgressScale& progressScale() const { return progressScale_; }
     audio::Engine& engine() { return engine_; }
     audio::LastResortPlayer& fallbackPlayer() { return lastResort_; }
-    playlist::Playlist& list() { return list_; }
 
     // One tick of the end-of-track timer (the timer calls it; tests too).
     void endOfTrackTick();
@@ -123,8 +137,8 @@ signals:
     // title and time, the equalizer applies its effects to channel().
     void itemStarted(int row);
     void stateChanged(velmora::player::PlayState state);
-    // A row could not be played; the text is for the user.
-    void playFailed(int row, const QString& message);
+    // A row could not be played.
+    void playFailed(int row, velmora::player::PlayProblem problem);
 
 private:
     class Port;
@@ -134,7 +148,8 @@ private:
     void applyVolume(); // the master volume, or silence while muted
 
     audio::Engine& engine_;
-    playlist::Playlist& list_;
+    playlist::Playlist* list_ = nullptr;
+    bool outputMissing_ = false;
     audio::LastResortPlayer lastResort_;
     std::unique_ptr<playlist::PlaybackPort> port_;
     std::uint32_t channel_ = 0;

@@ -52,7 +52,7 @@ TEST(MainWindow, FirstStartWithoutConfigUsesTheDefaults) {
     EXPECT_EQ(f.tbPitch->value(), 0);
     EXPECT_EQ(f.tbSamplerate->value(), 44100);
     EXPECT_EQ(f.outputFreq, 44100u);
-    EXPECT_FALSE(f.repeatMode);
+    EXPECT_FALSE(f.player().repeat());
     EXPECT_FALSE(f.btnRepeatOn->isVisibleTo(&f));
     EXPECT_TRUE(f.btnRepeatOff->isVisibleTo(&f));
     EXPECT_EQ(f.spectrumStyle, 2);
@@ -74,7 +74,7 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
     EXPECT_EQ(f.tbBalance->value(), 0); // 7 snaps to the centre
     EXPECT_EQ(f.TbTempo->value(), -30);
     EXPECT_EQ(f.tbPitch->value(), 30);
-    EXPECT_TRUE(f.repeatMode);
+    EXPECT_TRUE(f.player().repeat());
     EXPECT_TRUE(f.btnRepeatOn->isVisibleTo(&f));
     EXPECT_EQ(f.timeFormat, 1);
     EXPECT_EQ(f.outputFreq, 48000u);
@@ -162,7 +162,7 @@ TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
     EXPECT_FALSE(w.eq->isVisible());
     // Repeat flips and swaps the two buttons.
     f.btnRepeatOff->click();
-    EXPECT_TRUE(f.repeatMode);
+    EXPECT_TRUE(f.player().repeat());
     EXPECT_TRUE(f.btnRepeatOn->isVisible());
     EXPECT_FALSE(f.btnRepeatOff->isVisible());
 }

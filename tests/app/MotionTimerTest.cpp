@@ -99,7 +99,7 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
 
     // Playing wakes it and keeps it running, also while paused.
     const int row = w.addSound("tone.wav", "sine=frequency=440:duration=4");
-    f.playItem(row);
+    f.player().playRow(row);
     EXPECT_TRUE(f.MotionTimer.isActive());
     for (int i = 0; i < 3; ++i)
         w.tick();
@@ -157,7 +157,7 @@ TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
 
     // Silence playing: once the bars have fallen, the frames stay the same.
     const int row = w.addSound("silence.wav", "anullsrc=r=44100:cl=stereo:d=4");
-    f.playItem(row);
+    f.player().playRow(row);
     f.MotionTimer.stop();
     f.spectrumStyle = 2;
     for (int i = 0; i < 3; ++i)
@@ -169,7 +169,7 @@ TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
 
     // Sound: new frames are painted.
     const int noise = w.addSound("noise.wav", "anoisesrc=r=44100:d=4");
-    f.playItem(noise);
+    f.player().playRow(noise);
     f.MotionTimer.stop();
     f.spectrumStyle = 1; // the oscilloscope's trace follows the noise
     QTest::qWait(200);

@@ -69,10 +69,10 @@ TEST(Playback, AStereoFileFillsTheLabelsAndTheBars) {
     Player p;
     const int row = p.add(makeTone(p.folder, "Artist - Song.wav", 2.0, 44100, 2));
     p.pl().playlist().CurrentSong = row;
-    p.f().playItem(row);
-    ASSERT_NE(p.f().currentChannel, 0u);
-    EXPECT_FALSE(p.f().usingDirectShow);
-    EXPECT_EQ(p.engine().channelIsActive(p.f().currentChannel), audio::ACTIVE_PLAYING);
+    p.f().player().playRow(row);
+    ASSERT_NE(p.f().player().channel(), 0u);
+    EXPECT_FALSE(p.f().player().usingFallback());
+    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ACTIVE_PLAYING);
     EXPECT_EQ(p.f().lblChannelInfo->text(), "Stereo @ 44100Hz");
     EXPECT_EQ(p.f().tbSamplerate->minimum(), 30870);
     EXPECT_EQ(p.f().tbSamplerate->maximum(), 57330);
@@ -93,7 +93,7 @@ TEST(Playback, AStereoFileFillsTheLabelsAndTheBars) {
 TEST(Playback, AMonoFileAtItsOwnRate) {
     Player p;
     const int row = p.add(makeTone(p.folder, "mono.wav", 1.0, 22050, 1));
-    p.f().playItem(row);
+    p.f().player().playRow(row);
     EXPECT_EQ(p.f().lblChannelInfo->text(), "Mono @ 22050Hz");
     EXPECT_EQ(p.f().tbSamplerate->minimum(), 15435);
     EXPECT_EQ(p.f().tbSamplerate->maximum(), 28665);
@@ -103,10 +103,10 @@ TEST(Playback, SixChannelsAreRefusedAndNothingPlays) {
     Player p;
     const int first = p.add(makeTone(p.folder, "stereo.wav", 1.0, 44100, 2));
     const int surround = p.add(makeTone(p.folder, "surround.wav", 1.0, 48000, 6));
-    p.f().playItem(first);
-    const audio::Handle old = p.f().currentChannel;
-    p.f().playItem(surround);
-    EXPECT_EQ(p.f().currentChannel, 0u);
+    p.f().player().playRow(first);
+    const audio::Handle old = p.f().player().channel();
+    p.f().player().playRow(surround);
+    EXPECT_EQ(p.f().player().channel(), 0u);
     EXPECT_EQ(p.engine().channelIsActive(old), audio::ACTIVE_STOPPED); // the old one is gone
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0], "Only stereo or mono sources are supported");
@@ -114,9 +114,9 @@ TEST(Playback, SixChannelsAreRefusedAndNothingPlays) {
 
 TEST(Playback, IndexMinusOneAndAnEmptyRowChangeNothing) {
     Player p;
-    p.f().playItem(-1);
-    p.f().playItem(5);
-    EXPECT_EQ(p.f().currentChannel, 0u);
+    p.f().player().playRow(-1);
+    p.f().player().playRow(5);
+    EXPECT_EQ(p.f().player().channel(), 0u);
     EXPECT_FALSE(p.f().PositionTimer.isActive());
 }
 
@@ -125,7 +125,7 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     const int row = p.add(makeTone(p.folder, "a.wav", 3.0, 44100, 2));
     p.pl().playlist().setItemIndex(row);
     p.f().btnPlayClick();
-    const audio::Handle ch = p.f().currentChannel;
+    const audio::Handle ch = p.f().player().channel();
     ASSERT_NE(ch, 0u);
     p.f().pauseResume();
     EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_PAUSED);
@@ -136,7 +136,7 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     p.f().PositionTimerTimer();
     EXPECT_EQ(p.f().lblTime->isVisibleTo(&p.f()), before);
     p.f().btnPlayClick(); // play while paused resumes the same channel
-    EXPECT_EQ(p.f().currentChannel, ch);
+    EXPECT_EQ(p.f().player().channel(), ch);
     EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_PLAYING);
     p.f().stopPlayback();
     EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_STOPPED);
@@ -146,8 +146,8 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     EXPECT_EQ(p.f().lblTotal->text(), "of 00:00:00");
     EXPECT_EQ(p.f().lblTitle->text(), TForm1::kIdleTitle);
     p.f().btnPlayClick(); // after a stop, Play opens the focused row anew
-    EXPECT_NE(p.f().currentChannel, ch);
-    EXPECT_EQ(p.engine().channelIsActive(p.f().currentChannel), audio::ACTIVE_PLAYING);
+    EXPECT_NE(p.f().player().channel(), ch);
+    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ACTIVE_PLAYING);
 }
 
 TEST(Playback, NextAndPreviousWrapAround) {
@@ -162,13 +162,13 @@ TEST(Playback, NextAndPreviousWrapAround) {
     EXPECT_EQ(list.itemIndex(), 0);
     p.f().playPrevious();
     EXPECT_EQ(list.CurrentSong, 2);
-    EXPECT_NE(p.f().currentChannel, 0u);
+    EXPECT_NE(p.f().player().channel(), 0u);
 }
 
 TEST(Playback, SeekingWithTheProgressBar) {
     Player p;
     const int row = p.add(makeTone(p.folder, "long.wav", 4.0, 44100, 2));
-    p.f().playItem(row);
+    p.f().player().playRow(row);
     auto* bar = p.f().progressBar;
     const int w = bar->width();
     // A press stops the position timer; a release of any button seeks there.
@@ -176,7 +176,7 @@ TEST(Playback, SeekingWithTheProgressBar) {
     EXPECT_FALSE(p.f().PositionTimer.isActive());
     emit bar->mouseUp(w / 2);
     EXPECT_TRUE(p.f().PositionTimer.isActive());
-    const std::uint64_t pos = p.engine().channelGetPosition(p.f().currentChannel);
+    const std::uint64_t pos = p.engine().channelGetPosition(p.f().player().channel());
     const std::uint64_t length = 4 * 44100 * 4;
     EXPECT_NEAR(double(pos), double(length) / 2, double(length) / 100);
     // Dragging with the left button previews the time; mode 1 shows what is left.
@@ -189,8 +189,8 @@ TEST(Playback, SeekingWithTheProgressBar) {
 TEST(Playback, SoundControlsActOnTheChannel) {
     Player p;
     const int row = p.add(makeTone(p.folder, "s.wav", 2.0, 44100, 2));
-    p.f().playItem(row);
-    const audio::Handle ch = p.f().currentChannel;
+    p.f().player().playRow(row);
+    const audio::Handle ch = p.f().player().channel();
     float v = 0;
     p.f().TbTempo->setValue(-30);
     ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_TEMPO, v));
@@ -210,7 +210,7 @@ TEST(Playback, SoundControlsActOnTheChannel) {
     p.f().btnMuteClick();
     EXPECT_FLOAT_EQ(p.engine().getVolume(), 0.0f);
     // A new item while muted plays silently until unmute.
-    p.f().playItem(row);
+    p.f().player().playRow(row);
     EXPECT_FLOAT_EQ(p.engine().getVolume(), 0.0f);
     p.f().btnUnmuteClick();
     EXPECT_FLOAT_EQ(p.engine().getVolume(), 0.82f);
@@ -222,7 +222,7 @@ TEST(Playback, TheVisualDrawsWhilePlayingAndShowsTheBackgroundOtherwise) {
     const auto& surface = p.f().paintBox->surface();
     EXPECT_EQ(surface.colourAt(50, 35), p.f().visuals().spectrum.BackgroundColor);
     const int row = p.add(makeTone(p.folder, "v.wav", 3.0, 44100, 2));
-    p.f().playItem(row);
+    p.f().player().playRow(row);
     p.f().spectrumStyle = 1; // the oscilloscope: a trace across the middle
     QTest::qWait(300);       // let the silent device take some of it
     p.f().MotionTimerTimer();
@@ -243,9 +243,9 @@ TEST(Playback, AFileNoDecoderOpensPlaysThroughTheFallbackPlayer) {
                      "sine=frequency=440:duration=3", "-ac", "2", "-c:a", "libopus", path}));
     const int row = p.add(path);
     p.f().tbSamplerate->setValue(50000); // the bar stays as it was for such an item
-    p.f().playItem(row);
-    EXPECT_TRUE(p.f().usingDirectShow);
-    EXPECT_EQ(p.f().currentChannel, 0u);
+    p.f().player().playRow(row);
+    EXPECT_TRUE(p.f().player().usingFallback());
+    EXPECT_EQ(p.f().player().channel(), 0u);
     EXPECT_EQ(p.f().lblChannelInfo->text(), ""); // no channel facts to show
     EXPECT_EQ(p.f().tbSamplerate->value(), 50000);
     EXPECT_EQ(p.f().progressBar->maximum(), 3); // whole seconds
@@ -255,11 +255,11 @@ TEST(Playback, AFileNoDecoderOpensPlaysThroughTheFallbackPlayer) {
     p.f().MotionTimerTimer();
     EXPECT_EQ(p.f().paintBox->surface().colourAt(10, 10), 0x112233u);
     p.f().pauseResume();
-    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Paused);
+    EXPECT_EQ(p.f().player().fallbackPlayer().state(), audio::LastResortPlayer::State::Paused);
     p.f().btnPlayClick();
-    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Playing);
+    EXPECT_EQ(p.f().player().fallbackPlayer().state(), audio::LastResortPlayer::State::Playing);
     p.f().stopPlayback();
-    EXPECT_EQ(p.f().lastResort().state(), audio::LastResortPlayer::State::Stopped);
+    EXPECT_EQ(p.f().player().fallbackPlayer().state(), audio::LastResortPlayer::State::Stopped);
 }
 
 TEST(Playback, TheScopesReadFloatChannelsAsSamplesToo) {
@@ -271,8 +271,8 @@ TEST(Playback, TheScopesReadFloatChannelsAsSamplesToo) {
     ASSERT_TRUE(
         run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
              "-af", "volume=0.5", "-ac", "2", "-c:a", "wmav2", "-b:a", "128k", path}));
-    p.f().playItem(p.add(path));
-    ASSERT_NE(p.f().currentChannel, 0u);
+    p.f().player().playRow(p.add(path));
+    ASSERT_NE(p.f().player().channel(), 0u);
     p.f().spectrumStyle = 1;
     QTest::qWait(300);
     p.f().MotionTimerTimer();

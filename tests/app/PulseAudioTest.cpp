@@ -229,16 +229,16 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
         TPlaylist& pl = *windows.instances().playlist;
         pl.AddFile(QString::fromStdString(tone.string()));
         pl.playlist().CurrentSong = 0;
-        f.playItem(0);
-        ASSERT_NE(f.currentChannel, 0u);
-        EXPECT_FALSE(f.usingDirectShow);
+        f.player().playRow(0);
+        ASSERT_NE(f.player().channel(), 0u);
+        EXPECT_FALSE(f.player().usingFallback());
         // Two seconds of sound, then the channel stops by itself.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (windows.engine().channelIsActive(f.currentChannel) == audio::ACTIVE_PLAYING &&
+        while (windows.engine().channelIsActive(f.player().channel()) == audio::ACTIVE_PLAYING &&
                std::chrono::steady_clock::now() < deadline)
             QTest::qWait(50);
         const bool ended =
-            windows.engine().channelIsActive(f.currentChannel) != audio::ACTIVE_PLAYING;
+            windows.engine().channelIsActive(f.player().channel()) != audio::ACTIVE_PLAYING;
         QTest::qWait(500); // what the server still holds reaches the monitor
         stop(recorder);
         EXPECT_TRUE(ended) << "playback did not end within 8 s";

@@ -108,10 +108,10 @@ TEST(StartUp, WithoutSoundOutputTheProgramRunsOnWithPlaybackOff) {
     EXPECT_EQ(pl.playlist().count(), 1); // the playlist works
     s.shown.clear();
     s.f().btnPlayClick();
-    s.f().playItem(0);
+    s.f().player().playRow(0);
     EXPECT_EQ(s.shown, (std::vector<QString>{"Initiallization failed", "Initiallization failed"}));
-    EXPECT_EQ(s.f().currentChannel, 0u);
-    EXPECT_FALSE(s.f().usingDirectShow);
+    EXPECT_EQ(s.f().player().channel(), 0u);
+    EXPECT_FALSE(s.f().player().usingFallback());
 
     // The recorder is off and says why when pressed.
     EXPECT_EQ(s.f().btnRec->toolTip(), "Initiallization failed");

@@ -184,7 +184,7 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
         {"playing, remaining time",
          [&] {
              pl.playlist().CurrentSong = row;
-             f.playItem(row);
+             f.player().playRow(row);
              if (f.timeFormat == 0) f.lblTimeClick();
              f.PositionTimerTimer();
              pl.updateCounterAndCpu();

@@ -33,7 +33,10 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 5000) {
 
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(engine.init(-1, 44100)); }
+    void SetUp() override {
+        ASSERT_TRUE(engine.init(-1, 44100));
+        player.setPlaylist(&list);
+    }
     void TearDown() override {
         player.release();
         engine.free();
@@ -50,7 +53,7 @@ protected:
     test::TempDir dir;
     audio::Engine engine;
     playlist::Playlist list;
-    Player player{engine, list, "fakesink sync=true"};
+    Player player{engine, "fakesink sync=true"};
 };
 
 TEST_F(PlayerTest, PlaysPausesResumesAndStopsARow) {
@@ -126,6 +129,24 @@ TEST_F(PlayerTest, AtTheEndOfATrackTheNextRowPlaysOrTheSameOneAgainWithRepeat) {
     EXPECT_EQ(list.CurrentSong, 1);
 }
 
+TEST_F(PlayerTest, TheLastSecondsFadeOutAndTheNextRowFollowsAtFullVolume) {
+    list.AddFile(wav("a.wav", 1.2));
+    list.AddFile(wav("b.wav", 3));
+    list.FadingTime = 1000;
+    QSignalSpy started(&player, &Player::itemStarted);
+    player.playRow(0);
+    float volume = 1;
+    // Within the last second the end-of-track tick lowers the channel volume.
+    EXPECT_TRUE(waitFor([&] {
+        engine.channelGetAttribute(player.channel(), audio::ATTRIB_VOL, volume);
+        return started.count() == 1 && volume < 0.8f;
+    }));
+    EXPECT_TRUE(waitFor([&] { return started.count() == 2; }, 3000));
+    EXPECT_EQ(list.CurrentSong, 1);
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_VOL, volume));
+    EXPECT_FLOAT_EQ(volume, 1.0f);
+}
+
 TEST_F(PlayerTest, SoundSettingsReachEveryNewChannel) {
     list.AddFile(wav("a.wav", 3));
     list.AddFile(wav("b.wav", 3));
@@ -175,7 +196,8 @@ TEST_F(PlayerTest, RowsThatCannotPlayAreRefusedWithAReason) {
 
     player.playRow(0);
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(1).toString(), "Only stereo or mono sources are supported");
+    EXPECT_EQ(failed.at(0).at(1).value<player::PlayProblem>(),
+              player::PlayProblem::TooManyChannels);
     EXPECT_EQ(player.channel(), 0u);
     EXPECT_EQ(player.state(), PlayState::Stopped);
 

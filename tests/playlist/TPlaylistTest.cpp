@@ -5,6 +5,7 @@
 #include "TestDir.h"
 #include "audio/Engine.h"
 #include "common/ConfigTable.h"
+#include "player/Player.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ui/PlaylistListBox.h"
 #include "ui/Messages.h"
@@ -332,11 +333,23 @@ TEST_F(PlaylistWindow, DraggingARowReordersAndDoubleClickPlays) {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(30, 13 * 7));
     EXPECT_EQ(list.rowText(4), "/m/2.mp3");
 
-    std::vector<int> played;
-    QObject::connect(w.get(), &TPlaylist::playItemRequested, [&](int i) { played.push_back(i); });
-    QTest::mouseDClick(vp, Qt::LeftButton, {}, rowPoint(2));
-    EXPECT_EQ(played, (std::vector<int>{2}));
-    EXPECT_EQ(list.CurrentSong, 2);
+    // A double-click asks the program's player to play the row (the
+    // missing file goes on to the media framework, which reports it).
+    audio::Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    {
+        player::Player player(engine, "fakesink sync=true");
+        player.setPlaylist(&list);
+        w->setPlayer(&player);
+        std::vector<int> played;
+        QObject::connect(&player, &player::Player::itemStarted,
+                         [&](int i) { played.push_back(i); });
+        QTest::mouseDClick(vp, Qt::LeftButton, {}, rowPoint(2));
+        EXPECT_EQ(played, (std::vector<int>{2}));
+        EXPECT_EQ(list.CurrentSong, 2);
+        w->setPlayer(nullptr);
+    }
+    engine.free();
 
     // Delete removes the selection; the wheel scrolls one row per message.
     list.selectNone();
@@ -357,36 +370,21 @@ TEST_F(PlaylistWindow, DraggingARowReordersAndDoubleClickPlays) {
     EXPECT_EQ(w->lbPlaylist->topRow(), 2);
 }
 
-TEST_F(PlaylistWindow, EndOfTrackTimerAsksForTheNextRow) {
-    struct Player : pl::PlaybackPort {
-        pl::TrackState state{false, 0, 0, false};
-        std::vector<float> volumes;
-        int directPlays = 0;
-        long long GetPositionMs() override { return 9600; }
-        long long GetLengthMs() override { return 10000; }
-        pl::TrackState trackState() override { return state; }
-        bool repeatMode() override { return false; }
-        void setChannelVolume(float v) override { volumes.push_back(v); }
-        void restartChannel() override {}
-        void playItem(int) override { ++directPlays; }
-    } player;
-    auto w = make();
-    for (int i = 0; i < 3; ++i)
-        w->playlist().AddFile("/m/x.mp3");
-    w->playlist().CurrentSong = 2;
-    w->playlist().FadingTime = 1000;
-    w->setPlaybackPort(&player);
-    std::vector<int> requested;
-    QObject::connect(w.get(), &TPlaylist::playItemRequested,
-                     [&](int i) { requested.push_back(i); });
-    w->playListTimerTimer();
-    EXPECT_EQ(player.volumes, (std::vector<float>{0.4f}));
-    EXPECT_EQ(requested, (std::vector<int>{0}));
-    EXPECT_EQ(player.directPlays, 1); // played through the port, reported by the signal
-    EXPECT_EQ(w->playlist().CurrentSong, 0);
-    EXPECT_EQ(w->GetPositionMs(), 9600);
-    w->setPlaybackPort(nullptr);
-    EXPECT_EQ(w->GetLengthMs(), 0);
+TEST_F(PlaylistWindow, TheRandomAndReversedSwitchesReachThePlayer) {
+    audio::Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    {
+        player::Player player(engine, "fakesink sync=true");
+        auto w = make("[Playlist]\nReverse=1\n");
+        w->setPlayer(&player); // what the window holds when the player arrives
+        EXPECT_FALSE(player.randomPlay());
+        EXPECT_TRUE(player.reversedPlay());
+        w->RandomPlay->setChecked(true); // and every change after
+        w->ReversedPlay->setChecked(false);
+        EXPECT_TRUE(player.randomPlay());
+        EXPECT_FALSE(player.reversedPlay());
+    }
+    engine.free();
 }
 
 TEST_F(PlaylistWindow, DroppingMusicThenAPlaylistLeavesThePlaylistsEntries) {

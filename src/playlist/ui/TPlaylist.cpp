@@ -1,5 +1,6 @@
 #include "playlist/ui/TPlaylist.h"
 
+#include "player/Player.h"
 #include "playlist/EngineHooks.h"
 #include "playlist/FolderScan.h"
 #include "playlist/PlaylistFiles.h"
@@ -171,9 +172,6 @@ TPlaylist::TPlaylist(const std::filesystem::path& appDir, const ConfigReader& co
     counterTimer_->setInterval(200);
     connect(counterTimer_, &QTimer::timeout, this, &TPlaylist::updateCounterAndCpu);
     counterTimer_->start();
-    playListTimer_ = new QTimer(this);
-    playListTimer_->setInterval(150);
-    connect(playListTimer_, &QTimer::timeout, this, &TPlaylist::playListTimerTimer);
 
     // Settings, in the order they are read.
     AddSub->setChecked(config.boolean(ConfigKey::PlaylistAddSubFolder));
@@ -298,8 +296,10 @@ void TPlaylist::buildMenus() {
     search->setToolTip("Search");
     ReversedPlay = item(OptsMenu, "ReversedPlay1", "Reversed Play", [] {});
     ReversedPlay->setCheckable(true);
+    connect(ReversedPlay, &QAction::toggled, this, [this] { sendOrder(); });
     RandomPlay = item(OptsMenu, "RandomPlay1", "Random Play", [] {});
     RandomPlay->setCheckable(true);
+    connect(RandomPlay, &QAction::toggled, this, [this] { sendOrder(); });
     item(OptsMenu, "ShuffleList1", "Shuffle List", [this] { ShuffleList(); });
     item(OptsMenu, "FileIDTags1", "File IDTags", [this] { FileIDTags(); });
 
@@ -489,44 +489,18 @@ void TPlaylist::updateCounterAndCpu() {
 
 // --- playing ------------------------------------------------------------------
 
-long long TPlaylist::GetPositionMs() {
-    return port_ ? std::max(0LL, port_->GetPositionMs()) : 0;
+void TPlaylist::setPlayer(player::Player* player) {
+    player_ = player;
+    sendOrder();
 }
 
-long long TPlaylist::GetLengthMs() {
-    return port_ ? std::max(0LL, port_->GetLengthMs()) : 0;
-}
-
-void TPlaylist::setEndOfTrackTimerActive(bool on) {
-    if (on)
-        playListTimer_->start();
-    else
-        playListTimer_->stop();
-}
-
-void TPlaylist::playListTimerTimer() {
-    if (!port_) return;
-    // The channel is the main window's; rows are played through playItem
-    // like every other play request of the playlist.
-    struct Forward : pl::PlaybackPort {
-        TPlaylist& window;
-        pl::PlaybackPort& player;
-        Forward(TPlaylist& w, pl::PlaybackPort& p) : window(w), player(p) {}
-        long long GetPositionMs() override { return window.GetPositionMs(); }
-        long long GetLengthMs() override { return window.GetLengthMs(); }
-        pl::TrackState trackState() override { return player.trackState(); }
-        bool repeatMode() override { return player.repeatMode(); }
-        void setChannelVolume(float v) override { player.setChannelVolume(v); }
-        void restartChannel() override { player.restartChannel(); }
-        void playItem(int index) override { window.playItem(index); }
-    } forward(*this, *port_);
-    pl::endOfTrackTick(list_, forward, RandomPlay->isChecked(), ReversedPlay->isChecked(), rng_);
+void TPlaylist::sendOrder() {
+    if (player_) player_->setOrder(RandomPlay->isChecked(), ReversedPlay->isChecked());
 }
 
 void TPlaylist::playItem(int index) {
     if (index < 0 || index >= list_.count()) return; // never a row past the end
-    if (port_) port_->playItem(index);
-    emit playItemRequested(index);
+    if (player_) player_->playRow(index);
 }
 
 void TPlaylist::ShuffleList() {

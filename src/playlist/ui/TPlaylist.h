@@ -6,16 +6,12 @@
 // holds) are made by the core classes in src/playlist; this class reads
 // controls, calls them and writes controls.
 //
-// The main window plays rows through the PlaybackPort it hands the playlist
-// (setPlaybackPort): double-click, Enter and every advance of the
-// end-of-track timer call the port's playItem, and the timer reads the
-// channel's position, length and state through it. playItemRequested
-// reports each of those requests as well (it is the only path when no port
-// is set); a player that has set a port must not play again on the signal.
+// Rows play through the program's player (setPlayer): a double-click or
+// Enter asks it to play the row; the player runs the end-of-track timer and
+// reads the window's Random and Reversed switches through setOrder.
 
 #include "playlist/EntryInfo.h"
 #include "playlist/FolderScan.h"
-#include "playlist/PlayOrder.h"
 #include "playlist/Playlist.h"
 #include "playlist/ReaderTagSource.h"
 #include "ui/ToolWindow.h"
@@ -38,6 +34,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class PlaylistListBox;
+namespace velmora::player {
+class Player;
+}
 namespace audio {
 class Engine;
 }
@@ -74,13 +73,9 @@ public:
     void setTagSource(std::unique_ptr<velmora::playlist::TagSource> tags);
     // The audio library's CPU load in percent, read every 200 ms for the meter.
     void setCpuSource(std::function<double()> cpuPercent) { cpuSource_ = std::move(cpuPercent); }
-    // The playing channel as the end-of-track timer sees it (not owned).
-    void setPlaybackPort(velmora::playlist::PlaybackPort* port) { port_ = port; }
-    // Switched on by every start of playback, off by the main window's stop.
-    void setEndOfTrackTimerActive(bool on);
-
-    virtual long long GetPositionMs();
-    virtual long long GetLengthMs();
+    // The player that plays this window's rows (not owned; it outlives the
+    // window). It gets the play-order switches now and whenever they change.
+    void setPlayer(velmora::player::Player* player);
 
     // Operations other windows and the hot keys use.
     void ToggleSearchEngine();
@@ -93,8 +88,7 @@ public:
     void CopyFile();
     void GotoFolder();
     void ShuffleList();
-    // Plays the row through the port and reports it (playItemRequested);
-    // nothing for an index outside the list.
+    // Asks the player to play the row; nothing for an index outside the list.
     void playItem(int index);
     // What the "Open Playlist" and "Save Playlist" dialogs do once confirmed;
     // filterIndex counts from 1 (".vpl", ".pls", ".m3u").
@@ -104,7 +98,6 @@ public:
     // Draws one row: works out its artist and title, builds its text and paints it.
     void lbPlaylistDrawItem(QPainter& painter, int index, const QRect& rect, int state);
     void updateCounterAndCpu(); // the 200 ms timer
-    void playListTimerTimer();  // the 150 ms end-of-track timer
 
     // Opens the file manager at a file; tests replace it.
     std::function<void(const QString&)> showInFileManager;
@@ -144,7 +137,6 @@ public:
         "Read the help to understand how to use the search engine";
 
 signals:
-    void playItemRequested(int index);
     void fileIdTagsRequested(); // "File IDTags" with a focused row
     void badFileProgress(int percent);
 
@@ -170,6 +162,7 @@ private:
     void endScan();
     void addQueuedDrops(); // what was dropped while the last scan ran
     void placeCpuMeter();
+    void sendOrder(); // the Random and Reversed switches to the player
     void reportReadError(const std::string& error);
 
     std::filesystem::path appDir_;
@@ -177,10 +170,9 @@ private:
     std::unique_ptr<velmora::playlist::TagSource> tags_;
     velmora::playlist::ReaderTagSource* readerTags_ = nullptr; // tags_ while it is the readers
     std::function<double()> cpuSource_;
-    velmora::playlist::PlaybackPort* port_ = nullptr;
+    velmora::player::Player* player_ = nullptr;
     std::mt19937 rng_;
     QTimer* counterTimer_ = nullptr;
-    QTimer* playListTimer_ = nullptr;
     QWidget* bottomBar_ = nullptr;
     bool searchVisible_ = false;
     bool stopFlag_ = false;
