@@ -1,14 +1,14 @@
 #include "app/ProgramWindows.h"
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "common/CommandLine.h"
-#include "equalizer/ui/TEq.h"
-#include "equalizer/ui/TFormPreset.h"
-#include "options/ui/TForm2.h"
-#include "playlist/ui/TPlaylist.h"
-#include "tags/editor/TForm4.h"
+#include "equalizer/ui/EqualizerWindow.h"
+#include "equalizer/ui/PresetWindow.h"
+#include "options/ui/OptionsWindow.h"
+#include "playlist/ui/PlaylistWindow.h"
+#include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
-#include "vis/ui/TVisualizer.h"
+#include "vis/ui/VisualizerWindow.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -30,38 +30,40 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
                                std::filesystem::path appDirOverride) {
     engine_ = std::make_unique<audio::Engine>();
     player_ = std::make_unique<player::Player>(*engine_, fallbackSink());
-    form1_ = std::make_unique<TForm1>(instances_, *player_, args, std::move(appDirOverride));
-    instances_.form1 = form1_.get();
-    if (form1_->endAtOnce) return;
+    mainWindow_ =
+        std::make_unique<MainWindow>(instances_, *player_, args, std::move(appDirOverride));
+    instances_.mainWindow = mainWindow_.get();
+    if (mainWindow_->endAtOnce) return;
     // Each window opens config.ini itself while it is created; a file that
     // cannot be read gives the defaults and is reported once.
     const auto config = [this] {
         std::string error;
         ConfigReader reader =
-            ConfigReader::open(form1_->configPath(), form1_->screenSize(), &error);
+            ConfigReader::open(mainWindow_->configPath(), mainWindow_->screenSize(), &error);
         noteReadProblem(error);
         return reader;
     };
-    playlist_ = std::make_unique<TPlaylist>(form1_->appDir, config(), fileArguments(args));
+    playlist_ =
+        std::make_unique<PlaylistWindow>(mainWindow_->appDir, config(), fileArguments(args));
     instances_.playlist = playlist_.get();
     noteReadProblem(playlist_->startupReadProblem());
-    form1_->connectPlaylist();
-    eq_ = std::make_unique<TEq>(config());
-    instances_.eq = eq_.get();
-    visualizer_ = std::make_unique<TVisualizer>(config());
+    mainWindow_->connectPlaylist();
+    equalizer_ = std::make_unique<EqualizerWindow>(config());
+    instances_.equalizer = equalizer_.get();
+    visualizer_ = std::make_unique<VisualizerWindow>(config());
     instances_.visualizer = visualizer_.get();
-    form2_ = std::make_unique<TForm2>(config(), &form1_->visuals());
-    instances_.form2 = form2_.get();
-    form4_ = std::make_unique<TForm4>(form1_.get());
-    instances_.form4 = form4_.get();
-    formPreset_ = std::make_unique<TFormPreset>();
-    instances_.formPreset = formPreset_.get();
+    options_ = std::make_unique<OptionsWindow>(config(), &mainWindow_->visuals());
+    instances_.options = options_.get();
+    tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
+    instances_.tagEditor = tagEditor_.get();
+    presetWindow_ = std::make_unique<PresetWindow>();
+    instances_.presetWindow = presetWindow_.get();
     // "File IDTags" (with a focused row) shows or hides the tag editor.
-    QObject::connect(playlist_.get(), &TPlaylist::fileIdTagsRequested, form4_.get(),
-                     [editor = form4_.get()] { editor->setVisible(!editor->isVisible()); });
+    QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
+                     [editor = tagEditor_.get()] { editor->setVisible(!editor->isVisible()); });
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
-        QTimer::singleShot(0, form1_.get(), [this] { reportReadProblems(); });
+        QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
 }
 
 void ProgramWindows::noteReadProblem(const std::string& problem) {
@@ -79,17 +81,17 @@ void ProgramWindows::reportReadProblems() {
         text += "\n" + QString::fromStdString(problem);
     }
     readProblems_.clear();
-    ui::showMessage(QMessageBox::Warning, text, form1_.get());
+    ui::showMessage(QMessageBox::Warning, text, mainWindow_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
-    formPreset_.reset();
-    form4_.reset();
-    form2_.reset();
+    presetWindow_.reset();
+    tagEditor_.reset();
+    options_.reset();
     visualizer_.reset();
-    eq_.reset();
+    equalizer_.reset();
     playlist_.reset();
-    form1_.reset();
+    mainWindow_.reset();
     engine_.reset();
 }
 

@@ -17,7 +17,7 @@ namespace velmora::app {
 
 class ProgramWindows {
 public:
-    // args: the command line without the program name; appDirOverride as for TForm1.
+    // args: the command line without the program name; appDirOverride as for MainWindow.
     explicit ProgramWindows(const std::vector<std::string>& args,
                             std::filesystem::path appDirOverride = {});
     ~ProgramWindows();
@@ -25,11 +25,11 @@ public:
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
     AppInstances& instances() { return instances_; }
-    TForm1& form1() { return *form1_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
     audio::Engine& engine() { return *engine_; }
     player::Player& player() { return *player_; }
     // False when the main window's start-up ended the program at once.
-    bool created() const { return formPreset_ != nullptr; }
+    bool created() const { return presetWindow_ != nullptr; }
     // What could not be read while the windows were created (config.ini, the
     // saved playlist), each reason once. They are shown in one message as soon
     // as the message loop runs; reportReadProblems() shows them at once.
@@ -44,13 +44,13 @@ private:
     std::unique_ptr<audio::Engine> engine_;
     // What plays: every window drives it; the main window releases it.
     std::unique_ptr<player::Player> player_;
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TPlaylist> playlist_;
-    std::unique_ptr<TEq> eq_;
-    std::unique_ptr<TVisualizer> visualizer_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm4> form4_;
-    std::unique_ptr<TFormPreset> formPreset_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<PlaylistWindow> playlist_;
+    std::unique_ptr<EqualizerWindow> equalizer_;
+    std::unique_ptr<VisualizerWindow> visualizer_;
+    std::unique_ptr<OptionsWindow> options_;
+    std::unique_ptr<TagEditorWindow> tagEditor_;
+    std::unique_ptr<PresetWindow> presetWindow_;
     std::vector<std::string> readProblems_;
 };
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
-TSplashScreen::TSplashScreen(QWidget* parent)
+SplashScreen::SplashScreen(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("SplashScreen");
     setWindowTitle("Velmora 1.2");

@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
-class TSplashScreen : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 271;
     static constexpr int kHeight = 118;
 
-    explicit TSplashScreen(QWidget* parent = nullptr);
+    explicit SplashScreen(QWidget* parent = nullptr);
 };

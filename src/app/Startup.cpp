@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
-#include "app/TForm1.h"
 #include "app/TerminationSignals.h"
 #include "platform/InstanceLock.h"
 #include "ui/InterfaceFont.h"
@@ -41,7 +41,7 @@ int runVelmora(int argc, char** argv) {
     // windows exist the main window's close query saves the playlist and
     // the settings. The handler only sets this and queues the close.
     bool terminating = false;
-    TForm1* running = nullptr;
+    MainWindow* running = nullptr;
     const TerminationSignals onSignal([&terminating, &running] {
         terminating = true;
         ui::endInteraction();
@@ -63,7 +63,7 @@ int runVelmora(int argc, char** argv) {
         break;
     }
 
-    auto splash = std::make_unique<TSplashScreen>();
+    auto splash = std::make_unique<SplashScreen>();
     QApplication::processEvents();
     splash->show();
     QApplication::processEvents();
@@ -74,19 +74,20 @@ int runVelmora(int argc, char** argv) {
         ProgramWindows windows(args);
         splash.reset();
         if (!windows.created()) return 1;
-        TForm1& form1 = windows.form1();
-        QObject::connect(&form1, &TForm1::closeAccepted, &application, &QApplication::quit);
+        MainWindow& mainWindow = windows.mainWindow();
+        QObject::connect(&mainWindow, &MainWindow::closeAccepted, &application,
+                         &QApplication::quit);
         if (terminating) {
             // Told to end while the windows were made (a start-up box was open).
-            form1.close();
+            mainWindow.close();
         } else {
-            form1.show();
-            running = &form1;
+            mainWindow.show();
+            running = &mainWindow;
             result = QApplication::exec();
             running = nullptr;
         }
         // Settings that could not be saved on the way out are a failed exit.
-        if (!form1.savedAtClose && result == 0) result = 1;
+        if (!mainWindow.savedAtClose && result == 0) result = 1;
     }
     return result;
 }

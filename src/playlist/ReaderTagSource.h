@@ -5,10 +5,10 @@
 // the audio engine.
 
 #include "playlist/EntryInfo.h"
-#include "tags/ID3v1.h"
-#include "tags/ID3v2.h"
-#include "tags/OggVorbis.h"
-#include "tags/WMAfile.h"
+#include "tags/Id3v1Tag.h"
+#include "tags/Id3v2Tag.h"
+#include "tags/OggVorbisFile.h"
+#include "tags/WmaFile.h"
 
 #include <functional>
 
@@ -34,10 +34,10 @@ public:
     std::optional<ArtistTitle> otherFormat(const std::string& path, std::string_view ext) override;
 
 private:
-    TID3v1 id3v1_;
-    TID3v2 id3v2_;
-    TOggVorbis ogg_;
-    TWMAfile wma_;
+    Id3v1Tag id3v1_;
+    Id3v2Tag id3v2_;
+    OggVorbisFile ogg_;
+    WmaFile wma_;
     ModuleLoader moduleLoader_;
 };
 

@@ -4,12 +4,12 @@
 
 #include "common/AtomicFile.h"
 #include "tags/Genres.h"
-#include "tags/ID3v1.h"
-#include "tags/ID3v2.h"
-#include "tags/OggVorbis.h"
+#include "tags/Id3v1Tag.h"
+#include "tags/Id3v2Tag.h"
+#include "tags/OggVorbisFile.h"
 #include "tags/TagFileIo.h"
-#include "tags/WAVfile.h"
-#include "tags/WMAfile.h"
+#include "tags/WavFile.h"
+#include "tags/WmaFile.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
@@ -50,7 +50,7 @@ bool fail(const char* what, const std::string& detail) {
 }
 
 bool setId3v1(const std::filesystem::path& file, const Fields& fields) {
-    TID3v1 tag;
+    Id3v1Tag tag;
     if (!fileExists(file) || !tag.Load(file))
         return fail("Can not read tag from the file: ", file.string());
     for (const auto& [name, value] : fields) {
@@ -84,17 +84,17 @@ bool setId3v1(const std::filesystem::path& file, const Fields& fields) {
 }
 
 bool setId3v2(const std::filesystem::path& file, const Fields& fields) {
-    TID3v2 tag;
+    Id3v2Tag tag;
     if (!fileExists(file) || !tag.Load(file))
         return fail("Can not read tag from the file: ", file.string());
-    using Setter = void (TID3v2::*)(std::string_view);
+    using Setter = void (Id3v2Tag::*)(std::string_view);
     const std::map<std::string, Setter> setters = {
-        {"Title", &TID3v2::setTitle},         {"Artist", &TID3v2::setArtist},
-        {"Album", &TID3v2::setAlbum},         {"Year", &TID3v2::setYear},
-        {"Genre", &TID3v2::setGenre},         {"Comment", &TID3v2::setComment},
-        {"Composer", &TID3v2::setComposer},   {"Encoder", &TID3v2::setEncoder},
-        {"Copyright", &TID3v2::setCopyright}, {"Language", &TID3v2::setLanguage},
-        {"Link", &TID3v2::setLink},           {"OrigArtist", &TID3v2::setOrigArtist}};
+        {"Title", &Id3v2Tag::setTitle},         {"Artist", &Id3v2Tag::setArtist},
+        {"Album", &Id3v2Tag::setAlbum},         {"Year", &Id3v2Tag::setYear},
+        {"Genre", &Id3v2Tag::setGenre},         {"Comment", &Id3v2Tag::setComment},
+        {"Composer", &Id3v2Tag::setComposer},   {"Encoder", &Id3v2Tag::setEncoder},
+        {"Copyright", &Id3v2Tag::setCopyright}, {"Language", &Id3v2Tag::setLanguage},
+        {"Link", &Id3v2Tag::setLink},           {"OrigArtist", &Id3v2Tag::setOrigArtist}};
     for (const auto& [name, value] : fields) {
         if (name == "Track") {
             tag.setTrack(id3v2Track(value));
@@ -108,12 +108,12 @@ bool setId3v2(const std::filesystem::path& file, const Fields& fields) {
 }
 
 bool setOgg(const std::filesystem::path& file, const Fields& fields) {
-    TOggVorbis ogg;
+    OggVorbisFile ogg;
     if (!ogg.Load(file)) return fail("not an Ogg Vorbis file: ", file.string());
-    const std::map<std::string, std::string TOggVorbis::*> texts = {
-        {"Title", &TOggVorbis::Title}, {"Artist", &TOggVorbis::Artist},
-        {"Album", &TOggVorbis::Album}, {"Date", &TOggVorbis::Date},
-        {"Genre", &TOggVorbis::Genre}, {"Comment", &TOggVorbis::Comment}};
+    const std::map<std::string, std::string OggVorbisFile::*> texts = {
+        {"Title", &OggVorbisFile::Title}, {"Artist", &OggVorbisFile::Artist},
+        {"Album", &OggVorbisFile::Album}, {"Date", &OggVorbisFile::Date},
+        {"Genre", &OggVorbisFile::Genre}, {"Comment", &OggVorbisFile::Comment}};
     for (const auto& [name, value] : fields) {
         if (name == "Track") {
             ogg.Track = std::uint16_t(editorNumber(value) & 0xFFFF);
@@ -127,21 +127,21 @@ bool setOgg(const std::filesystem::path& file, const Fields& fields) {
 }
 
 bool setWma(const std::filesystem::path& file, const Fields& fields, bool strip) {
-    TTagsData data;
+    WmaTagsData data;
     if (!LoadWmaTags(file, data)) return fail("Sorry ,Could not load the WMA Tag", "");
-    const std::map<std::string, std::pair<std::string TTagsData::*, bool>> texts = {
-        {"EncodedBy", {&TTagsData::EncodedBy, true}},
-        {"Genre", {&TTagsData::Genre, true}},
-        {"Author", {&TTagsData::Author, true}},
-        {"Composer", {&TTagsData::Composer, true}},
-        {"Title", {&TTagsData::Title, true}},
-        {"AlbumTitle", {&TTagsData::AlbumTitle, true}},
-        {"Year", {&TTagsData::Year, true}},
-        {"TrackNumber", {&TTagsData::TrackNumber, true}},
-        {"Url", {&TTagsData::Url, true}},
-        {"Copyright", {&TTagsData::Copyright, true}},
-        {"Description", {&TTagsData::Description, false}},
-        {"Lyrics", {&TTagsData::Lyrics, false}}};
+    const std::map<std::string, std::pair<std::string WmaTagsData::*, bool>> texts = {
+        {"EncodedBy", {&WmaTagsData::EncodedBy, true}},
+        {"Genre", {&WmaTagsData::Genre, true}},
+        {"Author", {&WmaTagsData::Author, true}},
+        {"Composer", {&WmaTagsData::Composer, true}},
+        {"Title", {&WmaTagsData::Title, true}},
+        {"AlbumTitle", {&WmaTagsData::AlbumTitle, true}},
+        {"Year", {&WmaTagsData::Year, true}},
+        {"TrackNumber", {&WmaTagsData::TrackNumber, true}},
+        {"Url", {&WmaTagsData::Url, true}},
+        {"Copyright", {&WmaTagsData::Copyright, true}},
+        {"Description", {&WmaTagsData::Description, false}},
+        {"Lyrics", {&WmaTagsData::Lyrics, false}}};
     if (strip) {
         // Removal saves the record with every written field empty.
         for (const auto& [name, field] : texts)
@@ -156,7 +156,7 @@ bool setWma(const std::filesystem::path& file, const Fields& fields, bool strip)
 }
 
 std::string id3v1Json(const std::filesystem::path& file) {
-    TID3v1 t;
+    Id3v1Tag t;
     JsonObject o;
     o.add("loaded", t.Load(file))
         .add("Exists", t.Exists)
@@ -172,7 +172,7 @@ std::string id3v1Json(const std::filesystem::path& file) {
 }
 
 std::string id3v2Json(const std::filesystem::path& file) {
-    TID3v2 t;
+    Id3v2Tag t;
     JsonObject o;
     o.add("loaded", t.Load(file))
         .add("Exists", t.Exists)
@@ -196,7 +196,7 @@ std::string id3v2Json(const std::filesystem::path& file) {
 }
 
 std::string oggJson(const std::filesystem::path& file) {
-    TOggVorbis t;
+    OggVorbisFile t;
     JsonObject o;
     o.add("loaded", t.Load(file))
         .add("FileSize", t.FileSize)
@@ -223,7 +223,7 @@ std::string oggJson(const std::filesystem::path& file) {
 }
 
 std::string wmaJson(const std::filesystem::path& file) {
-    TWMAfile t;
+    WmaFile t;
     JsonObject o;
     o.add("loaded", t.Load(file))
         .add("Valid", t.Valid)
@@ -243,7 +243,7 @@ std::string wmaJson(const std::filesystem::path& file) {
 }
 
 std::string wmaTagsJson(const std::filesystem::path& file) {
-    TTagsData d;
+    WmaTagsData d;
     JsonObject o;
     o.add("loaded", LoadWmaTags(file, d))
         .add("EncodedBy", d.EncodedBy)
@@ -267,7 +267,7 @@ std::string wmaTagsJson(const std::filesystem::path& file) {
 }
 
 std::string wavJson(const std::filesystem::path& file) {
-    TWAVfile t;
+    WavFile t;
     JsonObject o;
     o.add("loaded", t.Load(file))
         .add("Valid", t.Valid)
@@ -334,11 +334,11 @@ int tagsCommand(const Args& args) {
         bool ok;
         const bool exists = fileExists(path);
         if (kind == "id3v1")
-            ok = exists && TID3v1().Strip(path);
+            ok = exists && Id3v1Tag().Strip(path);
         else if (kind == "id3v2")
-            ok = exists && TID3v2().Strip(path);
+            ok = exists && Id3v2Tag().Strip(path);
         else if (kind == "ogg") {
-            TOggVorbis ogg;
+            OggVorbisFile ogg;
             ok = exists && ogg.Load(path) && ogg.Strip(path);
         } else
             ok = exists && setWma(path, {}, true);

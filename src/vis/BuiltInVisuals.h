@@ -4,9 +4,9 @@
 // window uses them. The options window later sets their colours and the
 // common drawing style.
 
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
-#include "vis/TSpectrum.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
+#include "vis/Spectrum.h"
 
 namespace velmora::vis {
 
@@ -32,9 +32,9 @@ struct BuiltInVisuals {
     // The options window's style: one value for all three.
     void setStyle(int style) { circle.Style = oscilloscope.Style = spectrum.Style = style; }
 
-    TCircleScope circle{kWidth, kHeight};
-    TOcilloScope oscilloscope{kWidth, kHeight};
-    TSpectrum spectrum{kWidth, kHeight};
+    CircleScope circle{kWidth, kHeight};
+    Oscilloscope oscilloscope{kWidth, kHeight};
+    Spectrum spectrum{kWidth, kHeight};
 };
 
 } // namespace velmora::vis

@@ -1,17 +1,17 @@
 // The main window and its siblings on the offscreen platform: settings read
 // at creation, the close query's config.ini, window commands, the watchdog.
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
-#include "app/TForm1.h"
 #include "common/AtomicFile.h"
 #include "common/ProfileFile.h"
-#include "equalizer/ui/TEq.h"
-#include "options/ui/TForm2.h"
-#include "playlist/ui/TPlaylist.h"
+#include "equalizer/ui/EqualizerWindow.h"
+#include "options/ui/OptionsWindow.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
-#include "tags/editor/TForm4.h"
+#include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
-#include "vis/ui/TVisualizer.h"
+#include "vis/ui/VisualizerWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,13 +42,13 @@ QSize screen() {
 TEST(MainWindow, FirstStartWithoutConfigUsesTheDefaults) {
     ProgramFolder folder;
     app::ProgramWindows windows({}, folder.path());
-    TForm1& f = windows.form1();
+    MainWindow& f = windows.mainWindow();
     EXPECT_EQ(f.size(), QSize(400, 170));
-    EXPECT_EQ(f.y(), screen().height() / 2 - TForm1::kDesignedHeight / 2);
-    EXPECT_EQ(f.x(), screen().width() / 2 - TForm1::kDesignedWidth / 2);
+    EXPECT_EQ(f.y(), screen().height() / 2 - MainWindow::kDesignedHeight / 2);
+    EXPECT_EQ(f.x(), screen().width() / 2 - MainWindow::kDesignedWidth / 2);
     EXPECT_EQ(f.tbVolume->value(), 82);
     EXPECT_EQ(f.tbBalance->value(), 0);
-    EXPECT_EQ(f.TbTempo->value(), 0);
+    EXPECT_EQ(f.tbTempo->value(), 0);
     EXPECT_EQ(f.tbPitch->value(), 0);
     EXPECT_EQ(f.tbSamplerate->value(), 44100);
     EXPECT_EQ(f.outputFreq, 44100u);
@@ -68,11 +68,11 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
                        "[playback]\nVolume=150\nBalance=7\nRepeat=2\nTempo=-30\nPitch=99\n"
                        "[Options]\nFrequency=48000\n[Playlist]\nVisible=1\nWidth=450\n");
     app::ProgramWindows windows({}, folder.path());
-    TForm1& f = windows.form1();
+    MainWindow& f = windows.mainWindow();
     EXPECT_EQ(f.geometry(), QRect(20, 10, 500, 200));
     EXPECT_EQ(f.tbVolume->value(), 100);
     EXPECT_EQ(f.tbBalance->value(), 0); // 7 snaps to the centre
-    EXPECT_EQ(f.TbTempo->value(), -30);
+    EXPECT_EQ(f.tbTempo->value(), -30);
     EXPECT_EQ(f.tbPitch->value(), 30);
     EXPECT_TRUE(f.player().repeat());
     EXPECT_TRUE(f.btnRepeatOn->isVisibleTo(&f));
@@ -87,13 +87,13 @@ TEST(MainWindow, StoredValuesAreClampedAndRunTheirHandlersInOrder) {
 TEST(MainWindow, SoundControlLabels) {
     ProgramFolder folder;
     app::ProgramWindows windows({}, folder.path());
-    TForm1& f = windows.form1();
+    MainWindow& f = windows.mainWindow();
     f.tbBalance->setValue(-40);
     EXPECT_EQ(f.lblInfo->text(), "Balance: -40%");
     f.tbBalance->setValue(7);
     EXPECT_EQ(f.tbBalance->value(), 0);
     EXPECT_EQ(f.lblInfo->text(), "Balance: 0%");
-    f.TbTempo->setValue(-30);
+    f.tbTempo->setValue(-30);
     EXPECT_EQ(f.lblInfo->text(), "Tempo = 30%");
     f.tbVolume->setValue(40);
     EXPECT_EQ(f.lblInfo->text(), "Volume: 40%");
@@ -106,9 +106,9 @@ TEST(MainWindow, CloseQueryWritesTheSeventyFourKeysAndKeepsGain) {
     folder.writeConfig("[EQ]\nGain=7\n[Playback]\nRepeat=2\n[Options]\nLoadSkins=Mine\n");
     {
         app::ProgramWindows windows({}, folder.path());
-        windows.form1().tbVolume->setValue(55);
-        windows.form1().btnPl->click(); // playlist shown
-        ASSERT_TRUE(windows.form1().FormCloseQuery());
+        windows.mainWindow().tbVolume->setValue(55);
+        windows.mainWindow().btnPl->click(); // playlist shown
+        ASSERT_TRUE(windows.mainWindow().FormCloseQuery());
     }
     const ProfileFile out = folder.config();
     std::size_t keys = 0;
@@ -132,8 +132,8 @@ TEST(MainWindow, AFailedSettingsWriteIsReportedAndKeepsTheOldFile) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     QString reported;
     ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { reported = m; });
-    windows.form1().tbVolume->setValue(90);
-    EXPECT_FALSE(windows.form1().FormCloseQuery());
+    windows.mainWindow().tbVolume->setValue(90);
+    EXPECT_FALSE(windows.mainWindow().FormCloseQuery());
     EXPECT_TRUE(reported.contains("config.ini")) << reported.toStdString();
     EXPECT_EQ(folder.config().readInteger("Playback", "Volume", 0), 33);
     ui::setMessagePresenter({});
@@ -143,12 +143,12 @@ TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
     ProgramFolder folder;
     app::ProgramWindows windows({}, folder.path());
     auto& w = windows.instances();
-    TForm1& f = windows.form1();
+    MainWindow& f = windows.mainWindow();
     f.show();
-    for (auto [button, window] : {std::pair<QPushButton*, QWidget*>{f.btnEq, w.eq},
+    for (auto [button, window] : {std::pair<QPushButton*, QWidget*>{f.btnEq, w.equalizer},
                                   {f.btnPl, w.playlist},
                                   {f.btnVis, w.visualizer},
-                                  {f.btnOptions, w.form2}}) {
+                                  {f.btnOptions, w.options}}) {
         EXPECT_FALSE(window->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(window->isVisible()) << button->text().toStdString();
@@ -157,9 +157,9 @@ TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
     }
     // The Hide button of a tool window hides it.
     f.btnEq->click();
-    ASSERT_TRUE(w.eq->isVisible());
-    QTest::mouseClick(w.eq->titlePanel()->hideButton(), Qt::LeftButton);
-    EXPECT_FALSE(w.eq->isVisible());
+    ASSERT_TRUE(w.equalizer->isVisible());
+    QTest::mouseClick(w.equalizer->titlePanel()->hideButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.equalizer->isVisible());
     // Repeat flips and swaps the two buttons.
     f.btnRepeatOff->click();
     EXPECT_TRUE(f.player().repeat());
@@ -170,12 +170,12 @@ TEST(MainWindow, ButtonsShowAndHideTheOtherWindows) {
 TEST(MainWindow, HeapSwitchShowsTheCountsEverySecond) {
     ProgramFolder folder;
     app::ProgramWindows windows({"/HM"}, folder.path());
-    auto& watchdog = windows.form1().memoryWatchdog();
+    auto& watchdog = windows.mainWindow().memoryWatchdog();
     EXPECT_TRUE(watchdog.timer().isActive());
     EXPECT_EQ(watchdog.timer().interval(), 1000);
     EXPECT_GT(watchdog.baseline(), 786432);
     watchdog.RamOpimizationTimerTimer();
-    const QString text = windows.form1().lblDebug->text();
+    const QString text = windows.mainWindow().lblDebug->text();
     EXPECT_TRUE(text.startsWith("Velmora (Blocks=")) << text.toStdString();
     EXPECT_TRUE(text.contains(" Bytes=")) << text.toStdString();
     EXPECT_TRUE(watchdog.timer().isActive());
@@ -184,8 +184,8 @@ TEST(MainWindow, HeapSwitchShowsTheCountsEverySecond) {
 TEST(MainWindow, WithoutTheSwitchTheDebugLabelStaysEmpty) {
     ProgramFolder folder;
     app::ProgramWindows windows({"hm"}, folder.path()); // no "-" or "/": a file name
-    windows.form1().memoryWatchdog().RamOpimizationTimerTimer();
-    EXPECT_EQ(windows.form1().lblDebug->text(), "");
+    windows.mainWindow().memoryWatchdog().RamOpimizationTimerTimer();
+    EXPECT_EQ(windows.mainWindow().lblDebug->text(), "");
 }
 
 TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
@@ -194,7 +194,7 @@ TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
     ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
     {
         app::ProgramWindows windows({}, folder.path());
-        TForm1& f = windows.form1();
+        MainWindow& f = windows.mainWindow();
         EXPECT_TRUE(shown.empty());
         EXPECT_TRUE(windows.created());
         EXPECT_FALSE(f.outputMissing);
@@ -217,9 +217,9 @@ TEST(MainWindow, FileIdTagsShowsAndHidesTheTagEditor) {
     app::ProgramWindows windows({}, folder.path());
     auto& w = windows.instances();
     emit w.playlist->fileIdTagsRequested();
-    EXPECT_TRUE(w.form4->isVisible());
+    EXPECT_TRUE(w.tagEditor->isVisible());
     emit w.playlist->fileIdTagsRequested();
-    EXPECT_FALSE(w.form4->isVisible());
+    EXPECT_FALSE(w.tagEditor->isVisible());
 }
 
 TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnce) {
@@ -235,7 +235,7 @@ TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnc
         EXPECT_TRUE(shown.empty()); // nothing while the windows are made (the splash is up)
         EXPECT_EQ(windows.readProblems().size(), 2u); // config.ini once, though read by each window
         EXPECT_EQ(windows.instances().playlist->playlist().count(), 0);
-        EXPECT_EQ(windows.form1().tbVolume->value(), 82); // the default
+        EXPECT_EQ(windows.mainWindow().tbVolume->value(), 82); // the default
         // The message loop runs.
         QTest::qWait(20);
         ASSERT_EQ(shown.size(), 1u);
@@ -246,7 +246,7 @@ TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnc
         // reported at start-up), the settings with their error. The program
         // still ends, since a file it could not read is never replaced.
         shown.clear();
-        EXPECT_TRUE(windows.form1().FormCloseQuery());
+        EXPECT_TRUE(windows.mainWindow().FormCloseQuery());
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].contains("config.ini")) << shown[0].toStdString();
     }

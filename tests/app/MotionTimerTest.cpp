@@ -4,9 +4,9 @@
 // title only moves.
 
 #include "app/LabelPicture.h"
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
-#include "app/TForm1.h"
-#include "playlist/ui/TPlaylist.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -59,8 +59,8 @@ struct Window {
         windows.reset();
         ui::setMessagePresenter({});
     }
-    TForm1& f() { return windows->form1(); }
-    TPlaylist& pl() { return *windows->instances().playlist; }
+    MainWindow& f() { return windows->mainWindow(); }
+    PlaylistWindow& pl() { return *windows->instances().playlist; }
     // One tick of the motion timer, and the repaints it asked for (the
     // window's update request comes a few milliseconds later).
     void tick() {
@@ -80,7 +80,7 @@ struct Window {
 
 TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
     Window w;
-    TForm1& f = w.f();
+    MainWindow& f = w.f();
     EXPECT_TRUE(f.MotionTimer.isActive()); // runs from the start
 
     // A scrolling title keeps it running while nothing plays.
@@ -138,7 +138,7 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
 
 TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
     Window w;
-    TForm1& f = w.f();
+    MainWindow& f = w.f();
     f.MotionTimer.stop(); // the test ticks by hand
     f.songBarMoves = 1;   // a still title (its repaints touch the box's edge)
     PaintCounter box(f.paintBox);
@@ -183,7 +183,7 @@ TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
 
 TEST(MotionTimer, TheMovingTitleIsDrawnFromOnePictureThatLooksLikeTheLabel) {
     Window w;
-    TForm1& f = w.f();
+    MainWindow& f = w.f();
     f.MotionTimer.stop();
     auto* picture = f.lblTitle->findChild<app::LabelPicture*>();
     ASSERT_NE(picture, nullptr);

@@ -2,9 +2,9 @@
 // labels, the sample-rate bar, the progress bar, the transport buttons, the
 // six-channel refusal, seeking and the sound controls.
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
-#include "app/TForm1.h"
-#include "playlist/ui/TPlaylist.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -54,8 +54,8 @@ struct Player {
         windows.reset();
         ui::setMessagePresenter({});
     }
-    TForm1& f() { return windows->form1(); }
-    TPlaylist& pl() { return *windows->instances().playlist; }
+    MainWindow& f() { return windows->mainWindow(); }
+    PlaylistWindow& pl() { return *windows->instances().playlist; }
     audio::Engine& engine() { return windows->engine(); }
     int add(const std::string& path) {
         pl().AddFile(QString::fromStdString(path));
@@ -144,7 +144,7 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     EXPECT_FALSE(p.f().progressBar->isEnabled());
     EXPECT_EQ(p.f().lblTime->text(), "00:00:00");
     EXPECT_EQ(p.f().lblTotal->text(), "of 00:00:00");
-    EXPECT_EQ(p.f().lblTitle->text(), TForm1::kIdleTitle);
+    EXPECT_EQ(p.f().lblTitle->text(), MainWindow::kIdleTitle);
     p.f().btnPlayClick(); // after a stop, Play opens the focused row anew
     EXPECT_NE(p.f().player().channel(), ch);
     EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ACTIVE_PLAYING);
@@ -192,7 +192,7 @@ TEST(Playback, SoundControlsActOnTheChannel) {
     p.f().player().playRow(row);
     const audio::Handle ch = p.f().player().channel();
     float v = 0;
-    p.f().TbTempo->setValue(-30);
+    p.f().tbTempo->setValue(-30);
     ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_TEMPO, v));
     EXPECT_FLOAT_EQ(v, 30.0f);
     EXPECT_EQ(p.f().lblInfo->text(), "Tempo = 30%");

@@ -4,9 +4,9 @@
 // starts without a word about the missing microphone, and a 1 kHz file it
 // plays comes out of the sink's monitor, recorded by parecord, as 1 kHz.
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
-#include "app/TForm1.h"
-#include "playlist/ui/TPlaylist.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -205,7 +205,7 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
     ui::setMessagePresenter([&](QMessageBox::Icon, const QString& m) { shown.push_back(m); });
     {
         app::ProgramWindows windows({}, dir.path());
-        TForm1& f = windows.form1();
+        MainWindow& f = windows.mainWindow();
         // No microphone: no box at start, the recorder says why on its button.
         EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
         ASSERT_TRUE(windows.engine().isInitialised());
@@ -226,7 +226,7 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
         ASSERT_GT(recorder, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-        TPlaylist& pl = *windows.instances().playlist;
+        PlaylistWindow& pl = *windows.instances().playlist;
         pl.AddFile(QString::fromStdString(tone.string()));
         pl.playlist().CurrentSong = 0;
         f.player().playRow(0);

@@ -2,9 +2,9 @@
 // in a chosen wave format, MP3 through lame, playing and clearing the
 // recording, and a cancelled save dialog.
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/RecordingFileName.h"
-#include "app/TForm1.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -37,10 +37,11 @@ struct Recorder {
         windows.reset();
         ui::setMessagePresenter({});
     }
-    TForm1& f() { return windows->form1(); }
+    MainWindow& f() { return windows->mainWindow(); }
     void record(const std::string& name, int entry) {
         f().chooseRecordingFile = [this, name, entry] {
-            return TForm1::RecordingTarget{QString::fromStdString((folder / name).string()), entry};
+            return MainWindow::RecordingTarget{QString::fromStdString((folder / name).string()),
+                                               entry};
         };
         f().btnRecClick();
         ASSERT_NE(f().recordChannel, 0u);
@@ -72,7 +73,7 @@ TEST(Recorder, AWavRecordingIsWrittenPlayedAndCleared) {
     r.f().btnClearRecClick();
     EXPECT_EQ(r.f().recordedStream, 0u);
     EXPECT_FALSE(r.f().btnPlayRec->isEnabled());
-    EXPECT_EQ(r.f().lblTitle->text(), TForm1::kIdleTitle);
+    EXPECT_EQ(r.f().lblTitle->text(), MainWindow::kIdleTitle);
     EXPECT_TRUE(fs::exists(r.folder / "my_rec.wav")); // the file stays on disk
 }
 
@@ -114,7 +115,7 @@ TEST(Recorder, TheSuffixFollowsTheChosenType) {
 
 TEST(Recorder, ACancelledDialogRecordsNothing) {
     Recorder r;
-    r.f().chooseRecordingFile = [] { return TForm1::RecordingTarget{}; };
+    r.f().chooseRecordingFile = [] { return MainWindow::RecordingTarget{}; };
     r.f().btnRecClick();
     EXPECT_EQ(r.f().recordChannel, 0u);
     // The stop-record picture shows; its next click opens the dialog again.
@@ -122,7 +123,7 @@ TEST(Recorder, ACancelledDialogRecordsNothing) {
     int asked = 0;
     r.f().chooseRecordingFile = [&asked] {
         ++asked;
-        return TForm1::RecordingTarget{};
+        return MainWindow::RecordingTarget{};
     };
     r.f().btnRecClick();
     EXPECT_EQ(asked, 1);

@@ -1,12 +1,12 @@
 // Start-up faults that must not lock the user out, messages that must be
 // seen (never under the splash) and ending on a termination signal.
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
-#include "app/TForm1.h"
 #include "common/AtomicFile.h"
 #include "common/ProfileFile.h"
-#include "playlist/ui/TPlaylist.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -42,7 +42,7 @@ struct Start {
         ui::setMessagePresenter({});
         ui::resumeInteraction();
     }
-    TForm1& f() { return windows->form1(); }
+    MainWindow& f() { return windows->mainWindow(); }
     ProfileFile config() const { return ProfileFile::load(folder / "config.ini"); }
 };
 
@@ -103,7 +103,7 @@ TEST(StartUp, WithoutSoundOutputTheProgramRunsOnWithPlaybackOff) {
     // system's media framework.
     test::TempDir media("velmora-start-media");
     ASSERT_TRUE(writeFileAtomically(media / "a.wav", std::string(64, 'x')));
-    TPlaylist& pl = *s.windows->instances().playlist;
+    PlaylistWindow& pl = *s.windows->instances().playlist;
     pl.AddFile(QString::fromStdString((media / "a.wav").string()));
     EXPECT_EQ(pl.playlist().count(), 1); // the playlist works
     s.shown.clear();
@@ -133,7 +133,7 @@ TEST(StartUp, ATerminationWhileTheSettingsCannotBeSavedReportsOnStandardErrorAnd
     for (const bool duringTheBox : {false, true}) {
         SCOPED_TRACE(duringTheBox ? "while the box is open" : "before the close");
         Start s("[Playback]\nVolume=33\n");
-        QSignalSpy accepted(&s.f(), &TForm1::closeAccepted);
+        QSignalSpy accepted(&s.f(), &MainWindow::closeAccepted);
         s.f().tbVolume->setValue(90);
         {
             FullDisk full(200);
@@ -163,7 +163,7 @@ TEST(StartUp, ATerminationWhileTheSettingsCannotBeSavedReportsOnStandardErrorAnd
 }
 
 TEST(Messages, ABoxIsNeverShownUnderTheSplash) {
-    TSplashScreen splash;
+    SplashScreen splash;
     splash.show();
     QApplication::processEvents();
     bool splashHidden = false;

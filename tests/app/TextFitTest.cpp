@@ -6,18 +6,18 @@
 // show while a file plays (remaining time, sound-control values, channel
 // information).
 
+#include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
-#include "app/TForm1.h"
-#include "equalizer/ui/TEq.h"
-#include "equalizer/ui/TFormPreset.h"
-#include "options/ui/TForm2.h"
-#include "playlist/ui/TPlaylist.h"
+#include "equalizer/ui/EqualizerWindow.h"
+#include "equalizer/ui/PresetWindow.h"
+#include "options/ui/OptionsWindow.h"
+#include "playlist/ui/PlaylistWindow.h"
 #include "support/TempDir.h"
-#include "tags/editor/TForm4.h"
+#include "tags/editor/TagEditorWindow.h"
 #include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
-#include "vis/ui/TVisualizer.h"
+#include "vis/ui/VisualizerWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -162,12 +162,12 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
     ASSERT_TRUE(run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3", "sine",
                      "440", "vol", "0.5"}));
     app::ProgramWindows windows({}, folder.path());
-    TForm1& f = windows.form1();
-    TPlaylist& pl = *windows.instances().playlist;
+    MainWindow& f = windows.mainWindow();
+    PlaylistWindow& pl = *windows.instances().playlist;
     const app::AppInstances& all = windows.instances();
-    TSplashScreen splash;
-    const QList<QWidget*> shown = {&f,        &pl,       all.eq,         all.visualizer,
-                                   all.form2, all.form4, all.formPreset, &splash};
+    SplashScreen splash;
+    const QList<QWidget*> shown = {&f,          &pl,           all.equalizer,    all.visualizer,
+                                   all.options, all.tagEditor, all.presetWindow, &splash};
     for (QWidget* w : shown) {
         ASSERT_NE(w, nullptr);
         w->show();
@@ -191,7 +191,7 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
          }},
         {"sample rate", [&] { f.tbSamplerate->setValue(f.tbSamplerate->maximum()); }},
         {"pitch down", [&] { f.tbPitch->setValue(30); }},
-        {"tempo up", [&] { f.TbTempo->setValue(-30); }},
+        {"tempo up", [&] { f.tbTempo->setValue(-30); }},
         {"balance left", [&] { f.tbBalance->setValue(-100); }},
         {"volume", [&] { f.tbVolume->setValue(100); }},
     };

@@ -1,6 +1,6 @@
-#include "tags/ID3v1.h"
 #include "Fixtures.h"
 #include "tags/Genres.h"
+#include "tags/Id3v1Tag.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -60,7 +60,7 @@ TEST(ID3v1, VersionRuleAndFields) {
     for (const Case& c : cases) {
         const auto f = dir / "v.mp3";
         writeBytes(f, audio() + block("Title  \x01", c.b125, c.b126, char(200)));
-        TID3v1 t;
+        Id3v1Tag t;
         ASSERT_TRUE(t.Load(f));
         EXPECT_TRUE(t.Exists);
         EXPECT_EQ(t.Version, c.version) << int(c.b125) << "/" << int(c.b126);
@@ -76,7 +76,7 @@ TEST(ID3v1, ShortFileAndFileWithoutTag) {
     ScratchDir dir;
     const auto small = dir / "small.mp3";
     writeBytes(small, std::string(100, 'x'));
-    TID3v1 t;
+    Id3v1Tag t;
     t.setTitle("x");
     EXPECT_FALSE(t.Load(small));
     EXPECT_EQ(t.Title, "");
@@ -104,7 +104,7 @@ TEST(ID3v1, SaveReplacesTagAndKeepsAudio) {
     const auto f = dir / "s.mp3";
     writeBytes(f, audio() + block("Old", 0, 0));
     ::chmod(f.c_str(), 0640);
-    TID3v1 t;
+    Id3v1Tag t;
     t.setTitle("  A title that is longer than thirty bytes   ");
     t.setArtist("Café Müller\t ");
     t.setYear("19999");
@@ -122,7 +122,7 @@ TEST(ID3v1, SaveReplacesTagAndKeepsAudio) {
     ::stat(f.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    TID3v1 r;
+    Id3v1Tag r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Title, "  A title that is longer than");
     EXPECT_EQ(r.Artist, "Café Müller");
@@ -135,13 +135,13 @@ TEST(ID3v1, SaveReplacesTagAndKeepsAudio) {
     // Track 0 keeps all 30 comment bytes; the tag then reads as 1.0.
     r.setTrack(0);
     ASSERT_TRUE(r.Save(f));
-    TID3v1 again;
+    Id3v1Tag again;
     ASSERT_TRUE(again.Load(f));
     EXPECT_EQ(again.Version, 1);
     EXPECT_EQ(again.Comment, std::string(28, 'k'));
 
     // Characters the code page lacks become '?'; zero bytes inside a text stay.
-    TID3v1 u;
+    Id3v1Tag u;
     u.setTitle("東京");
     u.setAlbum(std::string("a\0b", 3));
     ASSERT_TRUE(u.Save(f));
@@ -160,7 +160,7 @@ TEST(ID3v1, FailedSaveLeavesFileAlone) {
     writeBytes(f, audio() + block("Old", 0, 0));
     // A read-only file is not replaced behind its permissions, for root as for a user.
     ::chmod(f.c_str(), 0444);
-    TID3v1 t;
+    Id3v1Tag t;
     t.setTitle("New");
     EXPECT_FALSE(t.Save(f));
     EXPECT_FALSE(t.Strip(f));
@@ -173,7 +173,7 @@ TEST(ID3v1, IndependentReaderSeesOurTag) {
     ScratchDir dir;
     const auto mp3 = test::makeMp3(dir, "e.mp3");
     ASSERT_FALSE(mp3.empty());
-    TID3v1 t;
+    Id3v1Tag t;
     t.setTitle("Crème brûlée");
     t.setArtist("Artist One");
     t.setTrack(4);

@@ -1,5 +1,5 @@
-#include "tags/ID3v2.h"
 #include "Fixtures.h"
+#include "tags/Id3v2Tag.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST(ID3v2, TextEncodingsAndSlots) {
     for (const Case& c : cases) {
         const auto f = dir / "t.mp3";
         writeBytes(f, tag(3, frame(3, "TIT2", c.content)) + audio());
-        TID3v2 t;
+        Id3v2Tag t;
         ASSERT_TRUE(t.Load(f));
         EXPECT_EQ(t.Title, c.text);
         EXPECT_EQ(id3v2DecodeText(c.content), c.text);
@@ -120,7 +120,7 @@ TEST(ID3v2, FieldsFromFrames) {
         frame(3, "TOPE", std::string("\0Orig Artist", 12)) +
         frame(3, "TXXX", std::string("\x05weird", 6)); // encoding 5: not a slot
     writeBytes(f, tag(3, frames, 100) + audio());
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(f));
     EXPECT_TRUE(t.Exists);
     EXPECT_EQ(t.Version, 3);
@@ -154,7 +154,7 @@ TEST(ID3v2, Version24SizesAreSyncsafe) {
                                                4),
                                    std::string("\0\0", 2))) +
                       audio());
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(f));
     EXPECT_EQ(t.Version, 4);
     EXPECT_EQ(t.Title, "Title after picture");
@@ -192,16 +192,16 @@ TEST(ID3v2, Version24PlainSizesAreRecognised) {
         SCOPED_TRACE(c.name);
         const auto f = dir / "plain.mp3";
         writeBytes(f, tag(4, c.frames, c.padding) + audio());
-        TID3v2 t;
+        Id3v2Tag t;
         ASSERT_TRUE(t.Load(f));
         EXPECT_EQ(t.Title, "Plain");
         // Saved as 2.3, the tag keeps its other frames.
         t.setArtist("A");
         ASSERT_TRUE(t.Save(f));
         const std::string bytes = readBytes(f);
-        const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+        const ParsedId3v2 parsed = parseId3v2(bytes, bytes.size());
         EXPECT_EQ(parsed.frames.size(), 3u);
-        TID3v2 r;
+        Id3v2Tag r;
         ASSERT_TRUE(r.Load(f));
         EXPECT_EQ(r.Title, "Plain");
         EXPECT_EQ(r.Artist, "A");
@@ -219,7 +219,7 @@ TEST(ID3v2, UnsynchronisedAndExtendedHeaderTags) {
         if (c == '\xFF') stored += '\0';
     }
     writeBytes(f, tag(3, stored, 0, char(0x80)) + audio());
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(f));
     EXPECT_EQ(t.Title, "Hi");
 
@@ -235,7 +235,7 @@ TEST(ID3v2, NoTagAndBadSizes) {
     ScratchDir dir;
     const auto f = dir / "n.mp3";
     writeBytes(f, audio());
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(f));
     EXPECT_FALSE(t.Exists);
     EXPECT_FALSE(t.Strip(f));
@@ -249,7 +249,7 @@ TEST(ID3v2, NoTagAndBadSizes) {
     std::string bytes = readBytes(f);
     ASSERT_EQ(bytes.size(), 4096 + audio().size());
     EXPECT_EQ(bytes.substr(4096), audio());
-    TID3v2 r;
+    Id3v2Tag r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Size, 4096);
     EXPECT_EQ(r.Version, 3);
@@ -280,14 +280,14 @@ TEST(ID3v2, PlacementAndPadding) {
     for (const Case& c : cases) {
         const auto f = dir / "p.mp3";
         writeBytes(f, tag(3, frame(3, "TIT2", std::string("\0Old", 4)), c.oldPadding) + audio());
-        TID3v2 t;
+        Id3v2Tag t;
         ASSERT_TRUE(t.Load(f));
         t.setTitle("Short");
         ASSERT_TRUE(t.Save(f));
         const std::string bytes = readBytes(f);
         EXPECT_EQ(bytes.size(), c.newTagBytes + audio().size());
         EXPECT_EQ(bytes.substr(c.newTagBytes), audio());
-        TID3v2 r;
+        Id3v2Tag r;
         ASSERT_TRUE(r.Load(f));
         EXPECT_EQ(r.Title, "Short");
         EXPECT_EQ(r.Size, std::int32_t(c.newTagBytes));
@@ -295,10 +295,10 @@ TEST(ID3v2, PlacementAndPadding) {
     // Frames needing more than 4096 bytes: exact size, no padding.
     const auto f = dir / "big.mp3";
     writeBytes(f, audio());
-    TID3v2 t;
+    Id3v2Tag t;
     t.setComment(std::string(5000, 'c'));
     ASSERT_TRUE(t.Save(f));
-    TID3v2 r;
+    Id3v2Tag r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Size, 10 + 10 + 1 + 3 + 1 + 5000);
     EXPECT_EQ(r.Comment, std::string(5000, 'c')); // read whole, not cut at 500 bytes
@@ -345,7 +345,7 @@ TEST(ID3v2, SaveKeepsOtherFrames) {
         SCOPED_TRACE(c.version);
         const auto f = dir / "k.mp3";
         writeBytes(f, tag(c.version, c.frames) + audio());
-        TID3v2 t;
+        Id3v2Tag t;
         ASSERT_TRUE(t.Load(f));
         t.setTitle("New ✓");
         t.setComment("Plain comment");
@@ -353,7 +353,7 @@ TEST(ID3v2, SaveKeepsOtherFrames) {
         const std::string bytes = readBytes(f);
         const std::int64_t size = id3v2TagSize(bytes, bytes.size());
         EXPECT_EQ(bytes.substr(std::size_t(size)), audio());
-        const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+        const ParsedId3v2 parsed = parseId3v2(bytes, bytes.size());
         ASSERT_EQ(parsed.version, 3);
         std::map<std::string, std::string> byId;
         std::vector<std::string> comments;
@@ -381,7 +381,7 @@ TEST(ID3v2, SaveKeepsOtherFrames) {
         if (c.version != 2) {
             EXPECT_EQ(byId["PRIV"], std::string("owner\0data", 10));
         }
-        TID3v2 r;
+        Id3v2Tag r;
         ASSERT_TRUE(r.Load(f));
         EXPECT_EQ(r.Title, "New ✓"); // not in Windows-1252: written as UTF-16
         EXPECT_EQ(byId["TIT2"].substr(0, 3), "\x01\xFF\xFE");
@@ -422,7 +422,7 @@ TEST(ID3v2, ClearedFieldsStayClear) {
         SCOPED_TRACE(c.version);
         const auto f = dir / "c.mp3";
         writeBytes(f, tag(c.version, c.frames) + audio());
-        TID3v2 t;
+        Id3v2Tag t;
         ASSERT_TRUE(t.Load(f));
         EXPECT_EQ(t.Comment, "Old comment");
         EXPECT_EQ(t.Link, "http://old.example");
@@ -435,7 +435,7 @@ TEST(ID3v2, ClearedFieldsStayClear) {
         t.setYear("");
         t.setArtist("Kept artist");
         ASSERT_TRUE(t.Save(f));
-        TID3v2 r;
+        Id3v2Tag r;
         ASSERT_TRUE(r.Load(f));
         EXPECT_EQ(r.Comment, "");
         EXPECT_EQ(r.Link, "");
@@ -445,7 +445,7 @@ TEST(ID3v2, ClearedFieldsStayClear) {
         EXPECT_EQ(r.Artist, "Kept artist");
         if (c.version != 2) { // frames that feed no field survive
             const std::string bytes = readBytes(f);
-            const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+            const ParsedId3v2 parsed = parseId3v2(bytes, bytes.size());
             EXPECT_TRUE(std::any_of(parsed.frames.begin(), parsed.frames.end(),
                                     [](const Id3v2Frame& fr) { return fr.id == "PRIV"; }));
         }
@@ -455,14 +455,14 @@ TEST(ID3v2, ClearedFieldsStayClear) {
     // link after ours would shadow it and goes.
     const auto f = dir / "s.mp3";
     writeBytes(f, tag(3, described) + audio());
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(f));
     t.setTitle("New title");
     t.setLink("http://new.example");
     t.setComment("New comment");
     ASSERT_TRUE(t.Save(f));
     const std::string bytes = readBytes(f);
-    const Id3v2Tag parsed = parseId3v2(bytes, bytes.size());
+    const ParsedId3v2 parsed = parseId3v2(bytes, bytes.size());
     std::map<std::string, int> count;
     for (const Id3v2Frame& fr : parsed.frames)
         ++count[fr.id];
@@ -470,7 +470,7 @@ TEST(ID3v2, ClearedFieldsStayClear) {
     EXPECT_EQ(count["TOAL"], 1);
     EXPECT_EQ(count["COMM"], 2); // ours and the described one
     EXPECT_EQ(count["WXXX"], 1);
-    TID3v2 r;
+    Id3v2Tag r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Title, "New title");
     EXPECT_EQ(r.Album, "Old album");
@@ -492,7 +492,7 @@ TEST(ID3v2, ClearedFieldsStayClearForEyeD3) {
                                 "--text-frame", "TIT1:Group", "--add-image",
                                 png.string() + ":FRONT_COVER", mp3.string()}),
               0);
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(mp3));
     ASSERT_EQ(t.Comment, "Old comment");
     ASSERT_EQ(t.Link, "http://old.example");
@@ -524,7 +524,7 @@ TEST(ID3v2, IndependentReaderRoundTrip) {
                                 "--add-lyrics", lyrics.string(), "--add-image",
                                 png.string() + ":FRONT_COVER", mp3.string()}),
               0);
-    TID3v2 t;
+    Id3v2Tag t;
     ASSERT_TRUE(t.Load(mp3));
     EXPECT_EQ(t.Version, 4);
     EXPECT_EQ(t.Artist, "Ärtist");

@@ -1,6 +1,6 @@
-#include "tags/OggVorbis.h"
 #include "Fixtures.h"
-#include "tags/ID3v2.h"
+#include "tags/Id3v2Tag.h"
+#include "tags/OggVorbisFile.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ TEST_F(OggVorbis, StreamFactsAndFields) {
                        "TRACKNUMBER=3/12", "-c", "DESCRIPTION=Desc", "-c",
                        "REPLAYGAIN_TRACK_GAIN=-3.5 dB", "-c", "Mood=calm"});
     ASSERT_FALSE(f.empty());
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     EXPECT_EQ(o.FileSize, std::int64_t(std::filesystem::file_size(f)));
     EXPECT_EQ(o.Channels, 2);
@@ -109,7 +109,7 @@ TEST(OggVorbisComputed, DurationBitrateValidity) {
         {25000, 0, 441, 44100, 128, 2, 0.01, 20000, false},
     };
     for (const Case& c : cases) {
-        TOggVorbis o;
+        OggVorbisFile o;
         o.FileSize = c.fileSize;
         o.ID3v2Size = c.id3;
         o.Samples = c.samples;
@@ -125,7 +125,7 @@ TEST(OggVorbisComputed, DurationBitrateValidity) {
 TEST_F(OggVorbis, NotOggAndUnreadable) {
     const auto f = dir / "x.ogg";
     writeBytes(f, std::string(5000, 'x'));
-    TOggVorbis o;
+    OggVorbisFile o;
     o.Title = "stale";
     EXPECT_FALSE(o.Load(f));
     EXPECT_EQ(o.Title, "");
@@ -141,7 +141,7 @@ TEST_F(OggVorbis, UnchangedSaveKeepsTheFile) {
                                   "REPLAYGAIN_TRACK_GAIN=-3.5 dB"});
     ASSERT_FALSE(f.empty());
     const std::string before = readBytes(f);
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     ASSERT_TRUE(o.Save(f));
     EXPECT_EQ(readBytes(f), before);
@@ -150,7 +150,7 @@ TEST_F(OggVorbis, UnchangedSaveKeepsTheFile) {
 TEST_F(OggVorbis, EditsReadByVorbiscomment) {
     const auto f = test::makeOgg(dir, "e.ogg", {"-c", "TITLE=Old", "-c", "X_KEEP=kept value"});
     ASSERT_FALSE(f.empty());
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     o.Title = "  Новый заголовок ";
     o.Album = "Album";
@@ -160,7 +160,7 @@ TEST_F(OggVorbis, EditsReadByVorbiscomment) {
     expectValidOgg(f);
     EXPECT_EQ(vorbisComments(f),
               "TITLE=Новый заголовок\nALBUM=Album\nTRACKNUMBER=7\nGENRE=Jazz\nX_KEEP=kept value\n");
-    TOggVorbis r;
+    OggVorbisFile r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Samples, 44100);
 
@@ -179,7 +179,7 @@ TEST_F(OggVorbis, LongEntriesAndHeaderAcrossPages) {
     const auto f = test::makeOgg(dir, "l.ogg", {"-c", "LYRICS=" + std::string(1000, 'l')});
     ASSERT_FALSE(f.empty());
     const auto originalSize = std::filesystem::file_size(f);
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     EXPECT_EQ(o.ExtraFields, "LYRICS=" + std::string(1000, 'l'));
     const std::string album(120000, 'a');
@@ -190,7 +190,7 @@ TEST_F(OggVorbis, LongEntriesAndHeaderAcrossPages) {
     OggFileInfo info;
     ASSERT_TRUE(scanOgg(f, info));
     EXPECT_GE(info.headerPages, 2u);
-    TOggVorbis r;
+    OggVorbisFile r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Album, album);
     EXPECT_EQ(r.Samples, 44100);
@@ -206,10 +206,10 @@ TEST_F(OggVorbis, Id3v2TagInFront) {
     const auto f = test::makeOgg(dir, "i.ogg", {"-c", "TITLE=Ogg title"});
     ASSERT_FALSE(f.empty());
     const auto oggSize = std::int64_t(std::filesystem::file_size(f));
-    TID3v2 id3;
+    Id3v2Tag id3;
     id3.setTitle("ID3 title");
     ASSERT_TRUE(id3.Save(f));
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     EXPECT_EQ(o.ID3v2Size, 4096);
     EXPECT_EQ(o.FileSize, oggSize + 4096);
@@ -217,7 +217,7 @@ TEST_F(OggVorbis, Id3v2TagInFront) {
     EXPECT_EQ(o.Bitrate(), std::uint16_t(std::lround(oggSize / 125.0)));
     o.Title = "Changed";
     ASSERT_TRUE(o.Save(f));
-    TID3v2 r;
+    Id3v2Tag r;
     ASSERT_TRUE(r.Load(f));
     EXPECT_EQ(r.Title, "ID3 title");
     ASSERT_TRUE(o.Load(f));
@@ -234,7 +234,7 @@ TEST_F(OggVorbis, DamagedHeaderIsNotRewritten) {
     // Cut inside the setup packet: still read, never rewritten.
     const std::string cut = readBytes(f).substr(0, std::size_t(info.secondPagePos) + 200);
     writeBytes(f, cut);
-    TOggVorbis o;
+    OggVorbisFile o;
     ASSERT_TRUE(o.Load(f));
     o.Title = "x";
     EXPECT_FALSE(o.Save(f));

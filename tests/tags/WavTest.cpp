@@ -1,5 +1,5 @@
 #include "Fixtures.h"
-#include "tags/WAVfile.h"
+#include "tags/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ std::string chunk(const char* id, const std::string& content) {
     return c + content;
 }
 
-TEST(TWAVfile, HeaderTable) {
+TEST(WavFile, HeaderTable) {
     std::string fact;
     putLe32(fact, 22050);
     struct Case {
@@ -88,7 +88,7 @@ TEST(TWAVfile, HeaderTable) {
     const auto f = dir / "w.wav";
     for (const Case& c : cases) {
         writeBytes(f, wav(c.layout));
-        TWAVfile w;
+        WavFile w;
         ASSERT_TRUE(w.Load(f));
         EXPECT_EQ(w.Valid, c.valid);
         EXPECT_EQ(w.FormatName(), c.format);
@@ -103,11 +103,11 @@ TEST(TWAVfile, HeaderTable) {
     }
 }
 
-TEST(TWAVfile, ShortAndOddFiles) {
+TEST(WavFile, ShortAndOddFiles) {
     test::ScratchDir dir;
     const auto f = dir / "s.wav";
     writeBytes(f, wav({}).substr(0, 39));
-    TWAVfile w;
+    WavFile w;
     EXPECT_FALSE(w.Load(f));
     EXPECT_FALSE(w.Load(dir / "missing.wav"));
 

@@ -1,6 +1,6 @@
 #include "Fixtures.h"
 #include "tags/AsfHeader.h"
-#include "tags/WMAfile.h"
+#include "tags/WmaFile.h"
 
 #include <gtest/gtest.h>
 #include <taglib/asffile.h>
@@ -106,7 +106,7 @@ std::string asfFile(const std::vector<std::string>& objects) {
            object(asfGuid("75B22636-668E-11CF-A6D9-00AA0062CE6C"), std::string(600, 'd'));
 }
 
-TEST(TWMAfile, ValidityRules) {
+TEST(WmaFile, ValidityRules) {
     struct Case {
         Stream s;
         bool valid;
@@ -120,7 +120,7 @@ TEST(TWMAfile, ValidityRules) {
     for (const Case& c : cases) {
         writeBytes(f, asfFile({fileProperties(c.s.maxBitrate), streamProperties(c.s),
                                contentDescription("Title", "Author")}));
-        TWMAfile w;
+        WmaFile w;
         ASSERT_TRUE(w.Load(f));
         EXPECT_EQ(w.Valid, c.valid) << c.s.channels << " " << c.s.sampleRate;
         if (!c.valid) {
@@ -139,7 +139,7 @@ TEST(TWMAfile, ValidityRules) {
     }
 }
 
-TEST(TWMAfile, ExtendedDescriptorsAndBadFiles) {
+TEST(WmaFile, ExtendedDescriptorsAndBadFiles) {
     ScratchDir dir;
     const auto f = dir / "e.wma";
     std::string dword;
@@ -149,7 +149,7 @@ TEST(TWMAfile, ExtendedDescriptorsAndBadFiles) {
                                      {" wm/genre ", 0, utf16("Jazz")},
                                      {"WM/AlbumTitle", 0, utf16(std::string(300, 'x'))},
                                      {"WM/Year", 0, utf16("1999")}})}));
-    TWMAfile w;
+    WmaFile w;
     ASSERT_TRUE(w.Load(f));
     ASSERT_TRUE(w.Valid);
     EXPECT_EQ(w.Track, 0); // a number descriptor is skipped by its length
@@ -165,13 +165,13 @@ TEST(TWMAfile, ExtendedDescriptorsAndBadFiles) {
     EXPECT_FALSE(w.Load(dir / "missing.wma"));
 }
 
-TEST(TWMAfile, DurationOfFilesBeyond256MiB) {
+TEST(WmaFile, DurationOfFilesBeyond256MiB) {
     ScratchDir dir;
     const auto f = dir / "big.wma";
     writeBytes(f, asfFile({fileProperties(128000), streamProperties({})}));
     const std::uint64_t size = 300ull << 20; // sparse
     ASSERT_EQ(::truncate(f.c_str(), off_t(size)), 0);
-    TWMAfile w;
+    WmaFile w;
     ASSERT_TRUE(w.Load(f));
     ASSERT_TRUE(w.Valid);
     EXPECT_DOUBLE_EQ(w.Duration, size * 8.0 / 128000);
@@ -203,7 +203,7 @@ TEST(WmaTags, ReadModifyAddDelete) {
                            {"IsVBR", 2, std::string("\x01\0\0\0", 4)},
                            {"WMFSDKVersion", 0, utf16("12.0")}})});
     writeBytes(f, original);
-    TTagsData d;
+    WmaTagsData d;
     ASSERT_TRUE(LoadWmaTags(f, d));
     EXPECT_EQ(d.Title, "T");
     EXPECT_EQ(d.Author, "A");
@@ -217,7 +217,7 @@ TEST(WmaTags, ReadModifyAddDelete) {
     d.TrackNumber.clear();
     ASSERT_TRUE(SaveWmaTags(d));
     d.TrackNumber = "5";
-    TTagsData again;
+    WmaTagsData again;
     ASSERT_TRUE(LoadWmaTags(f, again));
     EXPECT_EQ(again.TrackNumber, "");
 
@@ -234,7 +234,7 @@ TEST(WmaTags, ReadModifyAddDelete) {
     EXPECT_FALSE(std::filesystem::exists(dir / "bare.wma~"));
     ASSERT_TRUE(SaveWmaTags(f, d));
     EXPECT_FALSE(std::filesystem::exists(dir / "t.wma~"));
-    TTagsData r;
+    WmaTagsData r;
     ASSERT_TRUE(LoadWmaTags(f, r));
     EXPECT_EQ(r.Title, "Заголовок");
     EXPECT_EQ(r.Author, "");
@@ -250,7 +250,7 @@ TEST(WmaTags, ReadModifyAddDelete) {
 
 TEST(WmaTags, MissingFile) {
     ScratchDir dir;
-    TTagsData d;
+    WmaTagsData d;
     EXPECT_FALSE(LoadWmaTags(dir / "none.wma", d));
     EXPECT_FALSE(SaveWmaTags(dir / "none.wma", d));
     writeBytes(dir / "n.wma", "not asf");
@@ -271,13 +271,13 @@ TEST(WmaTags, FfmpegFileRoundTrip) {
                           "-metadata", "mood=calm", "-fflags", "+bitexact", f.string()}),
               0);
     const std::string original = readBytes(f);
-    TWMAfile w;
+    WmaFile w;
     ASSERT_TRUE(w.Load(f));
     EXPECT_TRUE(w.Valid);
     EXPECT_EQ(w.SampleRate, 44100u);
     EXPECT_EQ(w.Channels, 2);
     EXPECT_EQ(w.Bitrate, 64);
-    TTagsData d;
+    WmaTagsData d;
     ASSERT_TRUE(LoadWmaTags(f, d));
     EXPECT_EQ(d.Title, "Old");
     EXPECT_EQ(d.Author, "Someone");
@@ -316,10 +316,10 @@ TEST(WmaTags, CommentGoesToTheContentDescription) {
     ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
                           "wmav2", "-metadata", "comment=Old comment", f.string()}),
               0);
-    TWMAfile w;
+    WmaFile w;
     ASSERT_TRUE(w.Load(f));
     EXPECT_EQ(w.Comment, "Old comment");
-    TTagsData d;
+    WmaTagsData d;
     ASSERT_TRUE(LoadWmaTags(f, d));
     EXPECT_EQ(d.Description, "Old comment");
 
@@ -341,7 +341,7 @@ TEST(WmaTags, CommentGoesToTheContentDescription) {
     EXPECT_EQ(out.find("Old comment"), std::string::npos) << out;
     ASSERT_TRUE(w.Load(f));
     EXPECT_EQ(w.Comment, "New comment ✓");
-    TTagsData r;
+    WmaTagsData r;
     ASSERT_TRUE(LoadWmaTags(f, r));
     EXPECT_EQ(r.Description, "New comment ✓");
 

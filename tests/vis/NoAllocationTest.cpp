@@ -1,10 +1,10 @@
 // Drawing a frame allocates nothing: every buffer is made with the renderer.
 // This file replaces the global operator new of the test program to count
 // allocations while frames are drawn.
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
-#include "vis/TSpectrum.h"
-#include "vis/TSpectrumAbout.h"
+#include "vis/AboutBars.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
+#include "vis/Spectrum.h"
 
 #include <array>
 #include <atomic>
@@ -34,10 +34,10 @@ using namespace velmora::vis;
 namespace {
 
 TEST(RendererFrames, AllocateNothing) {
-    TSpectrum spectrum(101, 70);
-    TCircleScope circle(101, 70);
-    TOcilloScope scope(101, 70);
-    TSpectrumAbout about(342, 36);
+    Spectrum spectrum(101, 70);
+    CircleScope circle(101, 70);
+    Oscilloscope scope(101, 70);
+    AboutBars about(342, 36);
     Surface target(101, 70), strip(342, 36);
     std::array<float, 513> fft{};
     std::vector<std::int16_t> wave(1024);

@@ -1,6 +1,6 @@
 // The window layer shows a frame through a QImage over the surface's own
 // pixels, without copying: the colours must come out as drawn.
-#include "vis/TSpectrum.h"
+#include "vis/Spectrum.h"
 
 #include <QImage>
 #include <array>
@@ -12,7 +12,7 @@ using namespace velmora::vis;
 namespace {
 
 TEST(SurfaceAsQImage, ShowsTheDrawnColoursWithoutACopy) {
-    TSpectrum spectrum(101, 70);
+    Spectrum spectrum(101, 70);
     spectrum.BackgroundColor = rgb(10, 20, 30);
     spectrum.BarColor = rgb(200, 100, 50);
     std::array<float, 513> fft{};

@@ -2,11 +2,11 @@
 // corner, and the one Style value the colour options write into the
 // spectrum, the circle scope and the oscilloscope at once.
 #include "VisTestSupport.h"
+#include "vis/AboutBars.h"
 #include "vis/BuiltInVisuals.h"
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
-#include "vis/TSpectrum.h"
-#include "vis/TSpectrumAbout.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
+#include "vis/Spectrum.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(Renderers, CopyTheirWholeFrameToTheTargetsCornerAndNothingElse) {
             Surface frame(101, 70);
             switch (which) {
             case 0: {
-                TSpectrum r(101, 70);
+                Spectrum r(101, 70);
                 r.BackgroundColor = kGreen;
                 r.ShowTops = false;
                 r.Draw(target, fft, 2, -1);
@@ -40,21 +40,21 @@ TEST(Renderers, CopyTheirWholeFrameToTheTargetsCornerAndNothingElse) {
                 break;
             }
             case 1: {
-                TCircleScope r(101, 70);
+                CircleScope r(101, 70);
                 r.BackgroundColor = kGreen;
                 r.Draw(target, wave, 52, 35);
                 frame = r.Buffer;
                 break;
             }
             case 2: {
-                TOcilloScope r(101, 70);
+                Oscilloscope r(101, 70);
                 r.BackgroundColor = kGreen;
                 r.Draw(target, wave, 0, 35);
                 frame = r.Buffer;
                 break;
             }
             default: {
-                TSpectrumAbout r(101, 70);
+                AboutBars r(101, 70);
                 r.BackgroundColor = kGreen;
                 r.Draw(target, fft, 2, 0);
                 frame = r.Buffer;

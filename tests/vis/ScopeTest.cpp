@@ -1,6 +1,6 @@
 #include "VisTestSupport.h"
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ double distance(const Point& p, int cx, int cy) {
 // ---- circle scope, set up as the main window does: 101 x 70, centre (52, 35)
 
 struct MainCircle : ::testing::Test {
-    TCircleScope circle{101, 70};
+    CircleScope circle{101, 70};
     Surface target{101, 70};
     MainCircle() {
         circle.Amplitude = 100;
@@ -73,7 +73,7 @@ struct MainCircle : ::testing::Test {
 };
 
 TEST(CircleScope, StartsWithItsDefaults) {
-    TCircleScope c(101, 70);
+    CircleScope c(101, 70);
     EXPECT_EQ(c.Buffer.width(), 101);
     EXPECT_EQ(c.BackgroundColor, 0x000000u);
     EXPECT_EQ(c.BaseRadius, 30);
@@ -102,7 +102,7 @@ class CircleAmplitudeZero : public ::testing::TestWithParam<CircleStyleCase> {};
 
 TEST_P(CircleAmplitudeZero, DrawsACircleOfBaseRadius) {
     const CircleStyleCase c = GetParam();
-    TCircleScope circle(101, 70);
+    CircleScope circle(101, 70);
     circle.BaseRadius = 15;
     circle.Amplitude = 0;
     circle.Style = c.style;
@@ -232,7 +232,7 @@ TEST_F(MainCircle, WithoutClearFrameTheCirclesPileUp) {
 // ---- oscilloscope, set up as the main window does: 101 x 70, X 0, centre line 35
 
 struct MainScope : ::testing::Test {
-    TOcilloScope scope{101, 70};
+    Oscilloscope scope{101, 70};
     Surface target{101, 70};
     MainScope() {
         scope.Amplitude = 100;
@@ -251,7 +251,7 @@ struct MainScope : ::testing::Test {
 };
 
 TEST(Oscilloscope, StartsWithItsDefaults) {
-    TOcilloScope o(101, 70);
+    Oscilloscope o(101, 70);
     EXPECT_EQ(o.Buffer.height(), 70);
     EXPECT_EQ(o.BackgroundColor, 0x000000u);
     EXPECT_EQ(o.Amplitude, 50);
@@ -307,7 +307,7 @@ class ScopeStyles : public ::testing::TestWithParam<ScopeStyleCase> {};
 
 TEST_P(ScopeStyles, DrawAConstantSignal) {
     const ScopeStyleCase c = GetParam();
-    TOcilloScope scope(101, 70);
+    Oscilloscope scope(101, 70);
     scope.Amplitude = 100;
     scope.SampleStep = 2;
     scope.Style = c.style;

@@ -1,10 +1,10 @@
 // Writes sample frames of every renderer and style as PPM files, for looking
 // at them by eye: vis_snapshots DIR. Not a test; nothing is checked.
 #include "VisTestSupport.h"
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
-#include "vis/TSpectrum.h"
-#include "vis/TSpectrumAbout.h"
+#include "vis/AboutBars.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
+#include "vis/Spectrum.h"
 
 #include <array>
 #include <cmath>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     };
     Surface target(101, 70);
     for (int style = 0; style < 3; ++style) {
-        TSpectrum spectrum(101, 70);
+        Spectrum spectrum(101, 70);
         spectrum.BarLimit = 80;
         spectrum.BinStep = 2;
         spectrum.BarWidth = 1;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             spectrum.Draw(target, quiet, 2, -1);
         save(target, "spectrum" + std::to_string(style));
 
-        TCircleScope circle(101, 70);
+        CircleScope circle(101, 70);
         circle.Amplitude = 100;
         circle.BaseRadius = 15;
         circle.LineColor = 0xFFFF00;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         circle.Draw(target, {}, 52, 35); // silence: a circle of BaseRadius
         save(target, "circle_silent" + std::to_string(style));
 
-        TOcilloScope scope(101, 70);
+        Oscilloscope scope(101, 70);
         scope.Amplitude = 100;
         scope.SampleStep = 2;
         scope.LineColor = 0x0000FF;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         scope.Draw(target, wave, 0, 35);
         save(target, "scope" + std::to_string(style));
     }
-    TSpectrumAbout about(342, 36);
+    AboutBars about(342, 36);
     Surface strip(342, 36);
     about.Draw(strip, spectrumAt(0), 2, 0);
     about.Draw(strip, spectrumAt(1), 2, 0);

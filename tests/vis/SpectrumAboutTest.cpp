@@ -1,5 +1,5 @@
 #include "VisTestSupport.h"
-#include "vis/TSpectrumAbout.h"
+#include "vis/AboutBars.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ float magnitudeFor(int h) {
 
 // The About page's strip: 342 x 36, drawn with X 2 and Y 0 (foot below row 35).
 struct AboutStrip : ::testing::Test {
-    TSpectrumAbout bars{342, 36};
+    AboutBars bars{342, 36};
     Surface target{342, 36};
     std::array<float, 513> fft{};
     void frame() { bars.Draw(target, fft, 2, 0); }
@@ -27,7 +27,7 @@ struct AboutStrip : ::testing::Test {
 };
 
 TEST(SpectrumAbout, StartsWithItsDefaults) {
-    TSpectrumAbout s(342, 36);
+    AboutBars s(342, 36);
     EXPECT_EQ(s.Buffer.width(), 342);
     EXPECT_EQ(s.Gradient.width(), 342);
     EXPECT_EQ(s.Gradient.height(), 36);
@@ -48,14 +48,14 @@ TEST(SpectrumAbout, GradientRunsFromOrangeRedThroughYellowToYellowGreen) {
     const Row table[] = {{0, 255, 32},   {1, 255, 64},   {6, 255, 224},  {7, 255, 255},
                          {8, 255, 255},  {10, 255, 255}, {11, 245, 255}, {12, 235, 255},
                          {23, 125, 255}, {24, 0, 0},     {35, 0, 0}};
-    TSpectrumAbout s(342, 36);
+    AboutBars s(342, 36);
     for (const Row& r : table)
         for (int x : {0, 170, 341})
             EXPECT_EQ(s.Gradient.colourAt(x, r.y),
                       rgb(std::uint8_t(r.red), std::uint8_t(r.green), 0))
                 << "row " << r.y << " x " << x;
 
-    TSpectrumAbout small(5, 3); // only the rows that exist
+    AboutBars small(5, 3); // only the rows that exist
     EXPECT_EQ(small.Gradient.colourAt(4, 2), rgb(255, 96, 0));
     small.Resize(8, 30); // painted again at the new size
     EXPECT_EQ(small.Gradient.colourAt(7, 23), rgb(125, 255, 0));
@@ -98,7 +98,7 @@ TEST_F(AboutStrip, SilenceLeavesOnlyTheBackgroundTopsRestBelowTheStrip) {
 TEST_F(AboutStrip, FullBarsStopAtTheLimitAndTheLastColumnIsClipped) {
     fft.fill(std::numeric_limits<float>::infinity());
     frame();
-    for (int i = 0; i < TSpectrumAbout::kColumns; ++i)
+    for (int i = 0; i < AboutBars::kColumns; ++i)
         ASSERT_EQ(bars.Bars[std::size_t(i)], 24);
     // Columns of 7 pixels every 8 from x = 2; column 42 at 338 .. 344 keeps 338 .. 341.
     for (int x = 0; x < 342; ++x) {

@@ -1,5 +1,5 @@
+#include "vis/Spectrum.h"
 #include "VisTestSupport.h"
-#include "vis/TSpectrum.h"
 
 #include <array>
 #include <cmath>
@@ -26,7 +26,7 @@ float magnitudeFor(int h) {
 // The spectrum as the main window sets it up and calls it: a 101 x 70 box,
 // X 2 and Y -1, so the foot of every column is row 69.
 struct MainSpectrum : ::testing::Test {
-    TSpectrum spectrum{101, 70};
+    Spectrum spectrum{101, 70};
     Surface target{101, 70};
     std::array<float, 513> fft{};
 
@@ -58,7 +58,7 @@ void expectSame(const Surface& got, const Surface& want) {
 }
 
 TEST(Spectrum, StartsWithItsDefaults) {
-    TSpectrum s(101, 70);
+    Spectrum s(101, 70);
     EXPECT_EQ(s.Buffer.width(), 101);
     EXPECT_EQ(s.Buffer.height(), 70);
     EXPECT_EQ(s.BackgroundColor, 0x000000u);
@@ -72,7 +72,7 @@ TEST(Spectrum, StartsWithItsDefaults) {
     EXPECT_EQ(s.BarFall, 3);
     EXPECT_EQ(s.BarWidth, 5);
     EXPECT_TRUE(s.ShowTops);
-    for (int i = 0; i < TSpectrum::kColumns; ++i) {
+    for (int i = 0; i < Spectrum::kColumns; ++i) {
         EXPECT_EQ(s.Tops[std::size_t(i)], 0);
         EXPECT_EQ(s.Bars[std::size_t(i)], 0);
     }
@@ -123,7 +123,7 @@ TEST_F(MainSpectrum, ASilentChannelSinksEveryColumnToZeroAndNoFurther) {
     fft.fill(0.0f);
     for (int n = 1; n <= 10; ++n) {
         frame();
-        for (int i = 0; i < TSpectrum::kColumns; ++i) {
+        for (int i = 0; i < Spectrum::kColumns; ++i) {
             ASSERT_EQ(spectrum.Bars[std::size_t(i)], std::max(8 - 3 * n, 0)) << n;
             ASSERT_EQ(spectrum.Tops[std::size_t(i)], std::max(8 - n, 0)) << n;
         }
@@ -139,18 +139,18 @@ TEST_P(SpectrumLimit, AMagnitudeOfTheLimitOver500DrawsExactlyTheLimit) {
     const int limit = GetParam();
     for (float m : {float(limit) / 500.0f, float(double(limit) / 500.0),
                     2.0f * float(limit) / 500.0f, 1.0e6f}) {
-        TSpectrum s(101, 70);
+        Spectrum s(101, 70);
         s.BarLimit = limit;
         std::array<float, 513> fft;
         fft.fill(m);
         Surface target(101, 70);
         s.Draw(target, fft, 0, 0);
-        for (int i = 0; i < TSpectrum::kColumns; ++i) {
+        for (int i = 0; i < Spectrum::kColumns; ++i) {
             ASSERT_EQ(s.Bars[std::size_t(i)], limit) << m;
             ASSERT_EQ(s.Tops[std::size_t(i)], limit) << m;
         }
     }
-    TSpectrum below(101, 70);
+    Spectrum below(101, 70);
     below.BarLimit = limit;
     std::array<float, 513> fft;
     fft.fill((float(limit) - 0.5f) / 500.0f);
@@ -179,7 +179,7 @@ class SpectrumOddMagnitudes : public ::testing::TestWithParam<OddMagnitude> {};
 
 TEST_P(SpectrumOddMagnitudes, GiveASensibleHeight) {
     const OddMagnitude c = GetParam();
-    TSpectrum s(101, 70);
+    Spectrum s(101, 70);
     s.BarLimit = 80;
     std::array<float, 513> fft{};
     fft[5] = c.value;
@@ -187,7 +187,7 @@ TEST_P(SpectrumOddMagnitudes, GiveASensibleHeight) {
     s.Draw(target, fft, 0, 0);
     EXPECT_EQ(s.Bars[0], c.height);
     EXPECT_EQ(s.Tops[0], c.height);
-    for (int i = 1; i < TSpectrum::kColumns; ++i)
+    for (int i = 1; i < Spectrum::kColumns; ++i)
         ASSERT_EQ(s.Bars[std::size_t(i)], 0);
 }
 
@@ -219,13 +219,13 @@ TEST(Spectrum, ColumnsReadBinsFiveOnwardAndBinsPastTheDataCountAsZero) {
         {1 << 30, 513, {0}},            // far past the end
     };
     for (const Case& c : cases) {
-        TSpectrum s(101, 70);
+        Spectrum s(101, 70);
         s.BinStep = c.binStep;
         std::vector<float> fft(c.size, 0.1f);
         Surface target(101, 70);
         s.Draw(target, fft, 0, 0);
         std::vector<int> lit;
-        for (int i = 0; i < TSpectrum::kColumns; ++i)
+        for (int i = 0; i < Spectrum::kColumns; ++i)
             if (s.Bars[std::size_t(i)] == 50) lit.push_back(i);
         EXPECT_EQ(lit, c.lit) << "BinStep " << c.binStep << ", " << c.size << " bins";
     }
@@ -250,7 +250,7 @@ TEST_F(MainSpectrum, BarsStyleDrawsTopLinesInTopColourAndBarsWithoutTheirFootRow
 }
 
 TEST(Spectrum, BarsStyleWithWiderBarsAndATopHiddenUnderItsBar) {
-    TSpectrum s(40, 30); // defaults: BarWidth 5, BarLimit 100
+    Spectrum s(40, 30); // defaults: BarWidth 5, BarLimit 100
     s.Style = 1;
     s.BarColor = kBar;
     s.TopColor = kTop;

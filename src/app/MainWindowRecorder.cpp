@@ -1,0 +1,200 @@
+// The main window's recorder strip: one input of the default recording
+// device recorded into a WAV file (in a wave format the user chooses), an
+// MP3 file (through lame) or an Ogg Vorbis file (through oggenc), played
+// back or cleared afterwards.
+
+#include "app/MainWindow.h"
+
+#include "app/RecordingFileName.h"
+#include "ui/Messages.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+
+using namespace velmora;
+
+namespace {
+
+// A file name as one word of an encoder's command line: the words are split
+// as a shell splits them (never by a shell), so the name goes in double
+// quotes with its own quotes and backslashes escaped.
+std::string quotedWord(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+MainWindow::RecordingTarget MainWindow::chooseRecordingFileDialog() {
+    QFileDialog dialog(this, "Save Recorded", recordingsFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({"wav(*.wav)", "mp3(*.mp3)", "ogg(*.ogg)"});
+    dialog.setDefaultSuffix("wav");
+    // A name typed without a suffix gets the chosen type's.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const int entry = int(dialog.nameFilters().indexOf(filter)) + 1;
+        dialog.setDefaultSuffix(QString(app::recordingSuffix(entry)).mid(1));
+    });
+    dialog.selectFile("rec001");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const int entry = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    return {dialog.selectedFiles().first(), entry < 1 ? 1 : entry};
+}
+
+void MainWindow::installWaveFormatChooser() {
+    engine_.setWaveFormatChooser(
+        [this](const std::vector<audio::encode::WaveFormatChoice>& choices,
+               const std::string&) -> std::optional<audio::encode::WaveFormat> {
+            if (choices.empty()) return std::nullopt;
+            QStringList names;
+            for (const auto& choice : choices)
+                names << QString::fromStdString(choice.name);
+            bool ok = false;
+            const QString picked =
+                QInputDialog::getItem(this, "Velmora", "Wave format:", names, 0, false, &ok);
+            if (!ok) return std::nullopt;
+            return choices[std::size_t(names.indexOf(picked))].format;
+        });
+}
+
+void MainWindow::cbInputsChange(int index) {
+    if (index < 0) return;
+    recordInput = index;
+    for (int input = 0; engine_.recordSetInput(input, audio::INPUT_OFF, -1.0f); ++input) {
+    }
+    engine_.recordSetInput(recordInput, audio::INPUT_ON, -1.0f);
+}
+
+void MainWindow::btnRecClick() {
+    // A recorder switched off at start: a microphone plugged in since then is
+    // found now; otherwise the user is told why nothing records.
+    if (!recorderProblem.isEmpty() && (outputMissing || !initRecording())) {
+        ui::showMessage(QMessageBox::Critical, recorderProblem, this);
+        return;
+    }
+    if (recordChannel != 0 && engine_.channelIsActive(recordChannel) != audio::ACTIVE_STOPPED) {
+        stopRecording();
+        btnRec->show();
+        imgStopRecording->hide();
+        progressBar->setEnabled(true);
+        return;
+    }
+    startRecording();
+    // The buttons swap whatever the start achieved.
+    btnRec->hide();
+    imgStopRecording->show();
+    progressBar->setEnabled(false);
+}
+
+void MainWindow::startRecording() {
+    const RecordingTarget target =
+        chooseRecordingFile ? chooseRecordingFile() : chooseRecordingFileDialog();
+    if (target.path.isEmpty()) return;
+    if (recordedStream != 0) {
+        engine_.streamFree(recordedStream);
+        recordedStream = 0;
+        btnPlayRec->setEnabled(false);
+        btnClearRec->setEnabled(false);
+    }
+    // The capture goes on while its encoder takes data; it ends by itself when
+    // the encoder program quits or fails. The callback runs on the capture
+    // thread and reads the channel's handle from this shared cell.
+    auto handle = std::make_shared<std::atomic<audio::Handle>>(0);
+    recordChannel = engine_.recordStart(
+        44100, 2, audio::RECORD_PAUSE, [this, handle](const void*, std::uint32_t) {
+            const audio::Handle h = handle->load();
+            return h == 0 || engine_.encodeIsActive(h) != audio::ACTIVE_STOPPED;
+        });
+    if (recordChannel == 0) {
+        ui::showMessage(QMessageBox::Information, "Couldn't start recording!", this);
+        return;
+    }
+    // The suffix follows the chosen type; blanks in the name become "_"
+    // (the whole name, all of them).
+    const QFileInfo chosen(QString::fromStdString(
+        app::recordingFileName(target.path.toStdString(), target.filterEntry)));
+    const QString name = chosen.fileName().replace(' ', '_');
+    recordedFile_ = (chosen.absolutePath() + "/" + name).toStdString();
+
+    auto freeCapture = [this] {
+        engine_.channelStop(recordChannel);
+        engine_.streamFree(recordChannel);
+        recordChannel = 0;
+    };
+    if (target.filterEntry == 1) {
+        const std::uint32_t size = engine_.encodeGetACMFormat(0, nullptr, 0, {}, 0);
+        std::vector<unsigned char> format(size ? size : 64);
+        engine_.encodeGetACMFormat(recordChannel, format.data(), std::uint32_t(format.size()), {},
+                                   audio::encode::ACM_DEFAULT);
+        // A cancelled choice leaves the capture paused, without an encoder.
+        if (engine_.errorGetCode() == audio::encode::ERROR_ACM_CANCEL) return;
+        if (engine_.encodeStartACMFile(recordChannel, format.data(), audio::encode::ENCODE_AUTOFREE,
+                                       recordedFile_) == 0) {
+            ui::showMessage(QMessageBox::Information, "Couldn't start encoder.", this);
+            freeCapture();
+            return;
+        }
+    } else {
+        const std::string command =
+            target.filterEntry == 2
+                ? "lame.exe --alt-preset standard - " + quotedWord(recordedFile_)
+                : "oggenc.exe -o " + quotedWord(recordedFile_) + " -";
+        if (engine_.encodeStart(recordChannel, command, audio::encode::ENCODE_AUTOFREE) == 0) {
+            ui::showMessage(QMessageBox::Information, "Couldn't start encoding.", this);
+            freeCapture();
+            return;
+        }
+    }
+    handle->store(recordChannel);
+    engine_.channelPlay(recordChannel, false);
+    btnPlayRec->setEnabled(false);
+    btnClearRec->setEnabled(false);
+    lblTitle->setText("Recording...");
+    lblTitle->adjustSize();
+}
+
+void MainWindow::stopRecording() {
+    // Freeing the capture frees its encoder, which finishes the file.
+    engine_.channelStop(recordChannel);
+    engine_.streamFree(recordChannel);
+    recordChannel = 0;
+    recordedStream = engine_.streamCreateFile(recordedFile_, 0, 0, 0);
+    if (recordedStream != 0) {
+        btnPlayRec->setEnabled(true);
+    } else {
+        ui::showMessage(QMessageBox::Critical, "Error creating stream from recorded data!", this);
+    }
+    lblTitle->setText("Stopped Recording");
+    lblTitle->adjustSize();
+    btnClearRec->setEnabled(true);
+}
+
+void MainWindow::btnPlayRecClick() {
+    if (player_.channel() != 0) stopPlayback();
+    if (recordedStream == 0) return;
+    engine_.channelPlay(recordedStream, true);
+    const std::uint64_t length = engine_.channelGetLength(recordedStream);
+    recordedScale_ =
+        player::progressForBytes(length == audio::kBadPosition ? 0 : std::int64_t(length));
+    progressBar->setMaximum(recordedScale_.maximum);
+    lblTitle->setText("Play recorded");
+    lblTitle->adjustSize();
+}
+
+void MainWindow::btnClearRecClick() {
+    engine_.channelStop(recordedStream);
+    engine_.channelSetPosition(recordedStream, 0);
+    engine_.streamFree(recordedStream);
+    recordedStream = 0;
+    progressBar->setValue(0);
+    progressBar->setEnabled(false);
+    btnPlayRec->setEnabled(false);
+    btnClearRec->setEnabled(false);
+    lblTitle->setText(kIdleTitle);
+    lblTitle->adjustSize();
+}
