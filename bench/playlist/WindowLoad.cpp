@@ -8,7 +8,7 @@
 #include "playlist/FolderScan.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ui/PlaylistListBox.h"
-#include "playlist/ui/TPlaylist.h"
+#include "playlist/ui/PlaylistWindow.h"
 
 #include <QApplication>
 #include <chrono>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     velmora::ConfigReader config(velmora::ProfileFile::parse("[Playlist]\nVisible=1\nWidth=400\n"
                                                              "Height=600\nFormat=2\n"),
                                  {1280, 1024});
-    TPlaylist window(appDir, config, {});
+    PlaylistWindow window(appDir, config, {});
     window.show();
     QApplication::processEvents();
 

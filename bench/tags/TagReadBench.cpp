@@ -1,11 +1,11 @@
 // bench_tags_read [COUNT]: makes COUNT (default 10000) small tagged MP3 files
 // in a scratch folder, then reads title and artist of every file with
-// TID3v1 + TID3v2 and with TagLib (tags only, no audio properties), in
+// Id3v1Tag + Id3v2Tag and with TagLib (tags only, no audio properties), in
 // alternating passes, and prints the best pass of each and their ratio
 // (ours / TagLib; below 1 means we are faster).
 
-#include "tags/ID3v1.h"
-#include "tags/ID3v2.h"
+#include "tags/Id3v1Tag.h"
+#include "tags/Id3v2Tag.h"
 
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
 
     std::size_t checksum = 0;
     auto ours = [&] {
-        velmora::TID3v1 v1;
-        velmora::TID3v2 v2;
+        velmora::Id3v1Tag v1;
+        velmora::Id3v2Tag v2;
         for (const auto& f : files) {
             v1.Load(f);
             v2.Load(f);
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
         bestTaglib = std::min(bestTaglib, seconds(taglib));
     }
     std::printf("files: %d\n", count);
-    std::printf("TID3v1+TID3v2: %.1f ms (%.2f us/file)\n", bestOurs * 1e3, bestOurs * 1e6 / count);
+    std::printf("Id3v1Tag+Id3v2Tag: %.1f ms (%.2f us/file)\n", bestOurs * 1e3,
+                bestOurs * 1e6 / count);
     std::printf("TagLib:        %.1f ms (%.2f us/file)\n", bestTaglib * 1e3,
                 bestTaglib * 1e6 / count);
     std::printf("ratio (ours / TagLib): %.3f\n", bestOurs / bestTaglib);

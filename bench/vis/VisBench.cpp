@@ -2,10 +2,10 @@
 // makes, on the main window's 101 x 70 box (the About bars also on their own
 // 342 x 36 strip). Input: a chord of sines and a falling spectrum, changing
 // every frame so bars and tops move.
-#include "vis/TCircleScope.h"
-#include "vis/TOcilloScope.h"
-#include "vis/TSpectrum.h"
-#include "vis/TSpectrumAbout.h"
+#include "vis/AboutBars.h"
+#include "vis/CircleScope.h"
+#include "vis/Oscilloscope.h"
+#include "vis/Spectrum.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ void reportFrames(benchmark::State& state) {
 }
 
 void BM_Spectrum(benchmark::State& state) {
-    TSpectrum r(101, 70);
+    Spectrum r(101, 70);
     r.BarLimit = 80;
     r.BinStep = 2;
     r.BarWidth = 1;
@@ -64,7 +64,7 @@ void BM_Spectrum(benchmark::State& state) {
 }
 
 void BM_CircleScope(benchmark::State& state) {
-    TCircleScope r(101, 70);
+    CircleScope r(101, 70);
     r.Amplitude = 100;
     r.BaseRadius = 15;
     r.Style = int(state.range(0));
@@ -78,7 +78,7 @@ void BM_CircleScope(benchmark::State& state) {
 }
 
 void BM_OcilloScope(benchmark::State& state) {
-    TOcilloScope r(101, 70);
+    Oscilloscope r(101, 70);
     r.Amplitude = 100;
     r.SampleStep = 2;
     r.Style = int(state.range(0));
@@ -93,7 +93,7 @@ void BM_OcilloScope(benchmark::State& state) {
 
 void BM_SpectrumAbout(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
-    TSpectrumAbout r(w, h);
+    AboutBars r(w, h);
     Surface target(w, h);
     int n = 0;
     for (auto _ : state) {

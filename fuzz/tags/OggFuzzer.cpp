@@ -1,6 +1,6 @@
 // Ogg Vorbis: the scan, the comment parser and the header rewrite.
 #include "FuzzFile.h"
-#include "tags/OggVorbis.h"
+#include "tags/OggVorbisFile.h"
 
 #include <cstdlib>
 
@@ -8,13 +8,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace velmora;
     static const auto path = fuzz::scratchFile("f.ogg");
     fuzz::writeInput(path, data, size);
-    TOggVorbis ogg;
+    OggVorbisFile ogg;
     if (ogg.Load(path)) {
         (void)ogg.Duration();
         (void)ogg.IsValid();
         ogg.Title = "Fuzzed title";
         if (ogg.Save(path)) {
-            TOggVorbis again;
+            OggVorbisFile again;
             if (!again.Load(path) || again.Title != "Fuzzed title") std::abort();
             again.Album = std::string(70000, 'a'); // header across pages
             again.Save(path);
