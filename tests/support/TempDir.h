@@ -1,9 +1,12 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it.
+// A fresh folder under the temporary directory for one test, removed with
+// everything in it.
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -11,8 +14,14 @@ namespace velmora::test {
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "velmora-test") {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        path_ = ::mkdtemp(pattern.data());
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / (prefix + "-XXXXXX")).string();
+        // A test must not go on to write into "/" or the working folder.
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder " + pattern);
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;
@@ -25,7 +34,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // The path of a file in the folder, as text (for interfaces that take strings).
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
 
 private:
     std::filesystem::path path_;
