@@ -7,31 +7,19 @@
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "playlist/ui/PlaylistWindow.h"
+#include "support/Process.h"
+#include "support/QtWait.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace velmora;
 
-extern char** environ;
-
 namespace {
 
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::run;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -62,15 +50,25 @@ struct Window {
     MainWindow& f() { return windows->mainWindow(); }
     PlaylistWindow& pl() { return *windows->instances().playlist; }
     // One tick of the motion timer, and the repaints it asked for (the
-    // window's update request comes a few milliseconds later).
+    // window's update request is a posted event: delivering what is posted
+    // paints everything the tick asked for, and nothing is left to come).
     void tick() {
         f().MotionTimerTimer();
-        QTest::qWait(10);
+        test::deliverPostedEvents();
+    }
+    // Waits until the device has played on in the current channel, so the
+    // visual has new sound to show.
+    void playOn() {
+        audio::Engine& engine = windows->engine();
+        const audio::Handle channel = f().player().channel();
+        const auto from = engine.channelGetPosition(channel);
+        EXPECT_TRUE(test::qtWaitFor([&] { return engine.channelGetPosition(channel) > from; }));
     }
     int addSound(const std::string& name, const std::string& source) {
         const std::string path = (folder / name).string();
-        EXPECT_TRUE(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", source, "-ac", "2",
-                         "-ar", "44100", path}));
+        EXPECT_EQ(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", source, "-ac", "2",
+                       "-ar", "44100", path}),
+                  0);
         pl().AddFile(QString::fromStdString(path));
         return pl().playlist().count() - 1;
     }
@@ -172,10 +170,10 @@ TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
     f.player().playRow(noise);
     f.MotionTimer.stop();
     f.spectrumStyle = 1; // the oscilloscope's trace follows the noise
-    QTest::qWait(200);
+    w.playOn();
     box.paints = 0;
     for (int i = 0; i < 3; ++i) {
-        QTest::qWait(40); // the device plays on between frames
+        w.playOn(); // the device plays on between frames
         w.tick();
     }
     EXPECT_GE(box.paints, 2);

@@ -48,7 +48,7 @@ struct Recorder {
         EXPECT_EQ(f().lblTitle->text(), "Recording...");
         EXPECT_FALSE(f().btnRec->isVisibleTo(&f()));
         EXPECT_TRUE(f().imgStopRecording->isVisibleTo(&f()));
-        QTest::qWait(400);
+        QTest::qWait(400); // the length of the take: a user records for a moment
         f().btnRecClick();
         EXPECT_EQ(f().recordChannel, 0u);
         EXPECT_TRUE(f().btnRec->isVisibleTo(&f()));
@@ -127,4 +127,19 @@ TEST(Recorder, ACancelledDialogRecordsNothing) {
     };
     r.f().btnRecClick();
     EXPECT_EQ(asked, 1);
+}
+
+TEST(Recorder, InputNamesLongerThanTheBoxAreShownWhole) {
+    Recorder r;
+    QComboBox* box = r.f().cbInputs;
+    ASSERT_GT(box->count(), 0);
+    // A name as long as a desktop sound server's gives the box its hint and
+    // an open list wide enough for it.
+    box->addItem("Monitor of Built-in Audio Analog Stereo (a long input name)");
+    box->setCurrentIndex(box->count() - 1);
+    EXPECT_EQ(box->toolTip(), box->currentText());
+    box->showPopup();
+    const QFontMetrics metrics(box->view()->font());
+    EXPECT_GE(box->view()->viewport()->width(), metrics.horizontalAdvance(box->currentText()));
+    box->hidePopup();
 }

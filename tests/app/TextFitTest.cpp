@@ -13,6 +13,7 @@
 #include "equalizer/ui/PresetWindow.h"
 #include "options/ui/OptionsWindow.h"
 #include "playlist/ui/PlaylistWindow.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/InterfaceFont.h"
@@ -35,27 +36,12 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace velmora;
 
-extern char** environ;
-
 namespace {
 
-// Runs a program with its arguments (no shell); true when it exits with 0.
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::run;
 
 QString describe(const QWidget* w) {
     QString name = w->objectName();
@@ -159,8 +145,9 @@ TEST_F(TextFit, TheInterfaceFontIsInstalled) {
 
 TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
     const std::string tone = (folder / "Some Artist - A Song.wav").string();
-    ASSERT_TRUE(run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3", "sine",
-                     "440", "vol", "0.5"}));
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3", "sine",
+                   "440", "vol", "0.5"}),
+              0);
     app::ProgramWindows windows({}, folder.path());
     MainWindow& f = windows.mainWindow();
     PlaylistWindow& pl = *windows.instances().playlist;

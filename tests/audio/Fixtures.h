@@ -3,6 +3,9 @@
 // generators, files converted by Debian's encoders, hand-written MIDI and
 // MPEG Layer I files, and the disk audio driver's output.
 
+#include "support/Process.h"
+#include "support/TempDir.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -11,22 +14,11 @@
 
 namespace audio::test {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// Runs a program with an argument vector, quietly; returns its exit code.
-int run(const std::vector<std::string>& argv);
-// The same, keeping what it writes on standard output.
-int runCapture(const std::vector<std::string>& argv, std::string& output);
-bool haveProgram(const std::string& name);
+// The shared temporary folder and program runners of tests/support.
+using velmora::test::haveProgram;
+using velmora::test::run;
+using velmora::test::runProgram;
+using velmora::test::TempDir;
 
 using Generator = std::function<float(std::uint64_t frame, unsigned channel)>;
 Generator sine(double hz, double amplitude, std::uint32_t rate);

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 
 #include "audio/lastresort/LastResortPlayer.h"
+#include "support/Wait.h"
 
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
@@ -15,6 +16,7 @@
 using namespace audio;
 using namespace audio::test;
 using namespace std::chrono_literals;
+using velmora::test::waitFor;
 
 namespace {
 
@@ -71,13 +73,9 @@ TEST(LastResortPlayer, PlaysPausesSeeksAndEnds) {
     ASSERT_TRUE(player.pause());
     EXPECT_EQ(player.state(), LastResortPlayer::State::Paused);
     ASSERT_TRUE(player.setPositionSeconds(2));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(player.positionSeconds(), 2);
+    EXPECT_TRUE(waitFor([&] { return player.positionSeconds() == 2; })) << player.positionSeconds();
     ASSERT_TRUE(player.play());
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!player.ended() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(player.ended());
+    EXPECT_TRUE(waitFor([&] { return player.ended(); }));
     EXPECT_GE(player.positionSeconds(), int(player.durationMs() / 1000));
     ASSERT_TRUE(player.stop());
     EXPECT_EQ(player.state(), LastResortPlayer::State::Stopped);
@@ -112,7 +110,7 @@ TEST(LastResortPlayer, QueriesOfAStuckPipelineReturnInTime) {
     // back no further calls.
     queriesHang = true;
     std::thread release([] {
-        std::this_thread::sleep_for(2s);
+        std::this_thread::sleep_for(2s); // how long the pipeline hangs: part of what is tested
         queriesHang = false;
     });
     const auto start = std::chrono::steady_clock::now();
@@ -126,9 +124,7 @@ TEST(LastResortPlayer, QueriesOfAStuckPipelineReturnInTime) {
     release.join();
 
     // Once the pipeline answers again, so do the queries.
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (player.positionSeconds() < 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_GE(player.positionSeconds(), 1);
+    EXPECT_TRUE(
+        waitFor([&] { return player.positionSeconds() >= 1; }, velmora::test::kWaitLimit, 20ms));
     EXPECT_NEAR(double(player.durationMs()), 3000.0, 50.0);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 using namespace audio::test;
+using velmora::test::ProgramRun;
 
 namespace {
 
@@ -19,9 +20,9 @@ namespace {
 std::string tool(const std::vector<std::string>& args, int& code) {
     std::vector<std::string> argv = {VELMORA_TOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    code = runCapture(argv, out);
-    return out;
+    ProgramRun run = runProgram(argv);
+    code = run.exitCode;
+    return run.out;
 }
 
 TEST(Tool, InfoNamesTheDecoderAndLength) {

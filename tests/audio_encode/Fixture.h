@@ -1,10 +1,9 @@
 #pragma once
-// Temporary folders, generated sound and an independent decoder (ffmpeg) for
+// Generated sound and an independent decoder (ffmpeg) for
 // the encoder tests.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/Process.h"
+#include "support/TempDir.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,20 +15,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace enctest {
 
 inline constexpr std::uint32_t kRate = 44100;
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/velmora-encode-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using velmora::test::run;
+using velmora::test::TempDir;
 
 // Two tones and a slow swell, different in each channel, so an offset or a
 // swapped channel shows.
@@ -43,19 +34,6 @@ inline std::vector<float> music(double seconds, double amplitude = 0.5) {
         s[2 * i + 1] = float(amplitude * swell * std::sin(2 * std::numbers::pi * 660 * t + 1.0));
     }
     return s;
-}
-
-inline int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The file decoded by ffmpeg to 44.1 kHz stereo floats.

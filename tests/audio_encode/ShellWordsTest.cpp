@@ -45,20 +45,21 @@ TEST(FindProgram, OwnFolderFirstThenPathWithExeDropped) {
         std::ofstream(p) << "#!/bin/sh\n";
         ::chmod(p.c_str(), executable ? 0755 : 0644);
     };
-    makeProgram(own.path / "enc", true);
-    makeProgram(onPath.path / "enc", true);
-    makeProgram(onPath.path / "only", true);
-    makeProgram(own.path / "plain", false);
-    makeProgram(onPath.path / "plain", true);
-    std::string path = ":relative:" + other.path.string() + ":" + onPath.path.string();
+    makeProgram(own.path() / "enc", true);
+    makeProgram(onPath.path() / "enc", true);
+    makeProgram(onPath.path() / "only", true);
+    makeProgram(own.path() / "plain", false);
+    makeProgram(onPath.path() / "plain", true);
+    std::string path = ":relative:" + other.path().string() + ":" + onPath.path().string();
 
-    EXPECT_EQ(findProgram("enc.exe", own.path, path.c_str()), own.path / "enc");
-    EXPECT_EQ(findProgram("ENC.EXE", own.path, path.c_str()), std::nullopt); // names keep case
-    EXPECT_EQ(findProgram("only.EXE", own.path, path.c_str()), onPath.path / "only");
-    EXPECT_EQ(findProgram("plain", own.path, path.c_str()),
-              onPath.path / "plain"); // not executable
-    EXPECT_EQ(findProgram("missing", own.path, path.c_str()), std::nullopt);
-    EXPECT_EQ(findProgram((onPath.path / "only").string(), own.path, ""), onPath.path / "only");
-    EXPECT_EQ(findProgram(".exe", own.path, path.c_str()), std::nullopt);
+    EXPECT_EQ(findProgram("enc.exe", own.path(), path.c_str()), own.path() / "enc");
+    EXPECT_EQ(findProgram("ENC.EXE", own.path(), path.c_str()), std::nullopt); // names keep case
+    EXPECT_EQ(findProgram("only.EXE", own.path(), path.c_str()), onPath.path() / "only");
+    EXPECT_EQ(findProgram("plain", own.path(), path.c_str()),
+              onPath.path() / "plain"); // not executable
+    EXPECT_EQ(findProgram("missing", own.path(), path.c_str()), std::nullopt);
+    EXPECT_EQ(findProgram((onPath.path() / "only").string(), own.path(), ""),
+              onPath.path() / "only");
+    EXPECT_EQ(findProgram(".exe", own.path(), path.c_str()), std::nullopt);
     EXPECT_EQ(findProgram("lame.exe", "", "/usr/bin"), std::filesystem::path("/usr/bin/lame"));
 }

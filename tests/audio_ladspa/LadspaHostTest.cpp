@@ -3,6 +3,7 @@
 #include "audio/ladspa/LadspaHost.h"
 #include "audio/effects/EffectChain.h"
 #include "audio/ladspa/LadspaEffect.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,8 @@ TEST_F(LadspaHost, ControlsAreClampedAndOutputsCannotBeSet) {
 }
 
 TEST_F(LadspaHost, FilesThatAreNotLadspaGiveZero) {
-    std::filesystem::path text = std::filesystem::temp_directory_path() / "velmora-not-elf.so";
+    const velmora::test::TempDir dir("velmora-ladspa");
+    const std::filesystem::path text = dir / "not-elf.so";
     std::ofstream(text) << "not a library";
     for (const std::filesystem::path& file :
          {std::filesystem::path("/usr/lib/x86_64-linux-gnu/libz.so.1"), text,
@@ -165,7 +167,6 @@ TEST_F(LadspaHost, FilesThatAreNotLadspaGiveZero) {
         EXPECT_FALSE(host.pluginInfoLoad(file)) << file;
         EXPECT_EQ(host.pluginInfoGetName(), "") << file;
     }
-    std::filesystem::remove(text);
     // Calls on handle 0 or a freed handle do nothing.
     float frame[2] = {0.5f, 0.5f};
     EXPECT_FALSE(host.start(0, 0));

@@ -2,13 +2,11 @@
 
 #include "LoopbackServer.h"
 #include "audio/net/AvioReader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,32 +14,20 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-extern char** environ;
-
 using namespace audio::net;
 
 namespace {
 
 // One second of a tone as MP3, made by ffmpeg at test time.
 std::string makeMp3() {
-    char tmpl[] = "/tmp/velmora-avio-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string file = dir + "/tone.mp3";
-    const char* argv[] = {
-        "ffmpeg",     "-v",         "error", "-y",
-        "-f",         "lavfi",      "-i",    "sine=frequency=440:sample_rate=44100:duration=1",
-        "-c:a",       "libmp3lame", "-b:a",  "128k",
-        file.c_str(), nullptr};
-    pid_t pid;
-    std::string data;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream in(file, std::ios::binary);
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::filesystem::remove_all(dir);
-    return data;
+    velmora::test::TempDir dir("velmora-avio");
+    const std::string file = dir.file("tone.mp3");
+    if (velmora::test::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=1", "-c:a", "libmp3lame",
+                            "-b:a", "128k", file}) != 0)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace

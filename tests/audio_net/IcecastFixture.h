@@ -5,6 +5,9 @@
 // icecast2 is missing or cannot start (it must be started as root here).
 
 #include "audio/net/NetStream.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +15,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
-
-extern char** environ;
+#include <optional>
 
 namespace icetest {
 
@@ -66,43 +64,6 @@ inline bool listening(int port) {
     return ok;
 }
 
-inline pid_t spawn(std::vector<std::string> args, int in = -1, int out = -1) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (in >= 0) posix_spawn_file_actions_adddup2(&fa, in, 0);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&fa, out, 1);
-    else
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-// Ends the children together (SIGTERM, then SIGKILL after two seconds).
-inline void endAll(std::initializer_list<pid_t> pids) {
-    for (pid_t pid : pids)
-        if (pid > 0) ::kill(pid, SIGTERM);
-    for (pid_t pid : pids) {
-        if (pid <= 0) continue;
-        bool gone = false;
-        for (int i = 0; i < 100 && !gone; ++i) {
-            gone = ::waitpid(pid, nullptr, WNOHANG) == pid;
-            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!gone) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-}
-
 class Icecast : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,8 +71,8 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "icecast2 can only be started here as root (it then changes to "
                             "nobody); not root, so the Icecast test is skipped";
-        char tmpl[] = "/tmp/velmora-icecast-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        folder_.emplace("velmora-icecast");
+        dir_ = folder_->path();
         fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
         fs::create_directory(dir_ / "log");
@@ -139,10 +100,10 @@ protected:
                "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
                "<loglevel>2</loglevel></logging><security><chroot>0</chroot><changeowner>"
                "<user>nobody</user><group>nogroup</group></changeowner></security></icecast>";
-        icecast_ = spawn({"icecast2", "-c", (dir_ / "icecast.xml").string()});
-        for (int i = 0; i < 150 && !listening(port_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!listening(port_)) GTEST_SKIP() << "icecast2 did not start in this environment";
+        icecast_ = velmora::test::startProgram({"icecast2", "-c", (dir_ / "icecast.xml").string()});
+        if (!velmora::test::waitFor([&] { return listening(port_); }, std::chrono::seconds(3),
+                                    std::chrono::milliseconds(20)))
+            GTEST_SKIP() << "icecast2 did not start in this environment";
 
         // ffmpeg makes the sound (eight times faster than it plays, so the test
         // need not wait), curl sends it with the station's headers;
@@ -153,22 +114,23 @@ protected:
         std::ofstream(dir_ / "feed.curlrc") << "user = \"source:" << sourcePass_ << "\"\n";
         int pipeFds[2];
         ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-        ffmpeg_ = spawn({"ffmpeg", "-v", "error", "-readrate", "8", "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=120", "-ac", "2", "-c:a",
-                         "libmp3lame", "-b:a", "128k", "-f", "mp3", "-"},
-                        -1, pipeFds[1]);
-        curl_ =
-            spawn({"curl", "-sS", "-K", (dir_ / "feed.curlrc").string(), "-T", "-", "-H",
-                   "Expect:", "-H", "Transfer-Encoding:", "-H", "Content-Type: audio/mpeg", "-H",
-                   "ice-name: Velmora Test FM", "-H", "ice-audio-info: bitrate=128", mount()},
-                  pipeFds[0]);
+        ffmpeg_ = velmora::test::startProgram(
+            {"ffmpeg", "-v", "error", "-readrate", "8", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=120", "-ac", "2", "-c:a", "libmp3lame",
+             "-b:a", "128k", "-f", "mp3", "-"},
+            {.in = -1, .out = pipeFds[1], .log = {}});
+        curl_ = velmora::test::startProgram(
+            {"curl", "-sS", "-K", (dir_ / "feed.curlrc").string(), "-T", "-", "-H", "Expect:", "-H",
+             "Transfer-Encoding:", "-H", "Content-Type: audio/mpeg", "-H",
+             "ice-name: Velmora Test FM", "-H", "ice-audio-info: bitrate=128", mount()},
+            {.in = pipeFds[0], .out = -1, .log = {}});
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
     }
 
     void TearDown() override {
-        endAll({curl_, ffmpeg_, icecast_});
-        if (!dir_.empty()) fs::remove_all(dir_);
+        velmora::test::stopPrograms({curl_, ffmpeg_, icecast_});
+        folder_.reset();
     }
 
     std::string mount() const { return "http://127.0.0.1:" + std::to_string(port_) + "/test.mp3"; }
@@ -176,11 +138,10 @@ protected:
     // The mount is there once the source has connected.
     std::unique_ptr<NetStream> openWhenLive(const NetOptions& o, DownloadCallback cb = nullptr) {
         int error = 0;
-        for (int i = 0; i < 60; ++i) {
-            if (auto s = NetStream::open(mount(), o, cb, &error)) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return nullptr;
+        std::unique_ptr<NetStream> s;
+        velmora::test::waitFor([&] { return bool(s = NetStream::open(mount(), o, cb, &error)); },
+                               std::chrono::seconds(3), std::chrono::milliseconds(50));
+        return s;
     }
 
     bool setTitle(const std::string& title) {
@@ -202,6 +163,7 @@ protected:
         return ok;
     }
 
+    std::optional<velmora::test::TempDir> folder_;
     fs::path dir_;
     int port_ = 0;
     std::string sourcePass_, adminPass_;

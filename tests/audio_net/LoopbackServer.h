@@ -3,6 +3,8 @@
 // each connection gets a thread that reads the request head and hands it to
 // the handler, which writes whatever answer the test needs (or none).
 
+#include "support/Wait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -53,11 +55,11 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
     bool stopping() const { return stopping_; }
-    // Sleeps in small steps until the server stops or `ms` pass.
+    // A pause of the server's (a slow or stalled peer is what some tests
+    // serve): `ms` pass, or less when the server stops.
     void idle(int ms) const {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!stopping_ && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        velmora::test::waitFor([this] { return stopping_.load(); }, std::chrono::milliseconds(ms),
+                               std::chrono::milliseconds(10));
     }
 
     static bool send(int fd, const std::string& data) {

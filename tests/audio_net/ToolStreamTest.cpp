@@ -2,54 +2,17 @@
 // a proxy's password never appears in its output.
 
 #include "LoopbackServer.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
+using velmora::test::ProgramRun;
 
-ToolRun tool(std::vector<std::string> args) {
+ProgramRun tool(std::vector<std::string> args) {
     args.insert(args.begin(), VELMORA_TOOL);
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ToolRun r;
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0) return r;
-    auto drain = [](int fd, std::string& to) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0)
-            to.append(buf, std::size_t(n));
-        ::close(fd);
-    };
-    drain(outPipe[0], r.out);
-    drain(errPipe[0], r.err);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return velmora::test::runProgram(std::move(args));
 }
 
 void serve(const std::string& head, int fd, nettest::LoopbackServer& server) {
@@ -87,8 +50,8 @@ void serve(const std::string& head, int fd, nettest::LoopbackServer& server) {
 
 TEST(ToolStream, PrintsStatusNameBitRateAndTitle) {
     nettest::LoopbackServer server(&serve);
-    ToolRun r = tool({"stream", server.url("/radio.m3u"), "--seconds", "2"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ProgramRun r = tool({"stream", server.url("/radio.m3u"), "--seconds", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\"status\":\"HTTP/1.0 200 OK\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"name\":\"Tool FM\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"bitrate\":\"96\""), std::string::npos) << r.out;
@@ -98,7 +61,7 @@ TEST(ToolStream, PrintsStatusNameBitRateAndTitle) {
     // Through a proxy with credentials: shown as server:port only.
     std::string proxy = "me:hunter2@127.0.0.1:" + std::to_string(server.port());
     r = tool({"stream", "http://radio.invalid/live", "--proxy", proxy, "--seconds", "1"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"proxy\":\"127.0.0.1:" + std::to_string(server.port()) + "\""),
               std::string::npos)
@@ -107,19 +70,19 @@ TEST(ToolStream, PrintsStatusNameBitRateAndTitle) {
 
 TEST(ToolStream, FailuresGoToStandardErrorWithTheCode) {
     nettest::LoopbackServer server(&serve);
-    ToolRun r = tool({"stream", server.url("/missing")});
-    EXPECT_EQ(r.status, 1);
+    ProgramRun r = tool({"stream", server.url("/missing")});
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("error code: 2"), std::string::npos) << r.err;
     // Bodies that break off are errors too, not a success with fewer bytes.
     for (const char* path : {"/short", "/badchunks", "/cutchunks"}) {
         SCOPED_TRACE(path);
         r = tool({"stream", server.url(path), "--seconds", "2"});
-        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_NE(r.err.find("broke off (error code: 2)"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     r = tool({"stream", server.url("/live"), "--proxy", "secret@nowhere"});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
-    EXPECT_EQ(tool({"stream"}).status, 2);
+    EXPECT_EQ(tool({"stream"}).exitCode, 2);
 }

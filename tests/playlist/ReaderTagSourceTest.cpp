@@ -6,41 +6,26 @@
 #include "audio/Engine.h"
 #include "playlist/EngineHooks.h"
 #include "playlist/Playlist.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace velmora::playlist;
+using velmora::test::run;
 
 namespace {
-
-// Runs a program with an argument vector (no shell); true on exit code 0.
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool makeAudio(const std::string& out, std::vector<std::string> extra) {
     std::vector<std::string> args = {"ffmpeg", "-v",    "error", "-y",
                                      "-f",     "lavfi", "-i",    "sine=frequency=440:duration=0.2"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(out);
-    return run(args);
+    return run(args) == 0;
 }
 
 } // namespace
@@ -113,11 +98,12 @@ TEST(ReaderTagSource, OtherFormatsThroughTagLib) {
             ASSERT_TRUE(makeAudio(wav, {"-ac", "2"}));
             if (std::string_view(c.name).ends_with(".mpc")) {
                 // Musepack through mpcenc, which writes an APEv2 tag.
-                ASSERT_TRUE(run({"mpcenc", "--silent", "--overwrite", "--artist", artist, "--title",
-                                 title, wav, path}));
+                ASSERT_EQ(run({"mpcenc", "--silent", "--overwrite", "--artist", artist, "--title",
+                               title, wav, path}),
+                          0);
             } else {
                 // Monkey's Audio through jmac, tagged (APEv2) by TagLib.
-                ASSERT_TRUE(run({"jmac", "c2000", wav, path}));
+                ASSERT_EQ(run({"jmac", "c2000", wav, path}), 0);
                 TagLib::APE::File ape(path.c_str());
                 ASSERT_TRUE(ape.isValid());
                 ape.APETag(true)->setArtist(TagLib::String(artist, TagLib::String::UTF8));

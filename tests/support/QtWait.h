@@ -15,9 +15,11 @@
 namespace velmora::test {
 
 // Runs the event loop until the condition holds (true) or the limit has
-// passed (false; the condition is asked once more at the end).
+// passed (false; the condition is asked once more at the end). Between
+// rounds of events it sleeps `step` (longer for a condition that costs).
 template <class Condition>
-bool qtWaitFor(Condition&& condition, std::chrono::milliseconds limit = kWaitLimit) {
+bool qtWaitFor(Condition&& condition, std::chrono::milliseconds limit = kWaitLimit,
+               std::chrono::milliseconds step = std::chrono::milliseconds(1)) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < limit.count()) {
@@ -26,9 +28,20 @@ bool qtWaitFor(Condition&& condition, std::chrono::milliseconds limit = kWaitLim
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (condition()) return true;
         // Nothing was waiting in the loop: give other threads the processor.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(step);
     }
     return bool(condition());
+}
+
+// Delivers every event already posted (a window's update request and the
+// paints it brings, queued signals, deferred deletions) without waiting for
+// any that a timer may post later.
+inline void deliverPostedEvents() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace velmora::test

@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 using test::readBytes;
-using test::ScratchDir;
+using test::TempDir;
 using test::writeBytes;
 
 std::string audio(std::size_t n = 1000) {
@@ -56,7 +56,7 @@ TEST(ID3v1, VersionRuleAndFields) {
         {'a', 'b', 1, 0, 30},    // 1.0: all 30 comment bytes
         {0x20, 0x20, 1, 0, 28},  // trailing spaces trimmed
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         const auto f = dir / "v.mp3";
         writeBytes(f, audio() + block("Title  \x01", c.b125, c.b126, char(200)));
@@ -73,7 +73,7 @@ TEST(ID3v1, VersionRuleAndFields) {
 }
 
 TEST(ID3v1, ShortFileAndFileWithoutTag) {
-    ScratchDir dir;
+    TempDir dir;
     const auto small = dir / "small.mp3";
     writeBytes(small, std::string(100, 'x'));
     Id3v1Tag t;
@@ -100,7 +100,7 @@ TEST(ID3v1, ShortFileAndFileWithoutTag) {
 }
 
 TEST(ID3v1, SaveReplacesTagAndKeepsAudio) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "s.mp3";
     writeBytes(f, audio() + block("Old", 0, 0));
     ::chmod(f.c_str(), 0640);
@@ -155,7 +155,7 @@ TEST(ID3v1, SaveReplacesTagAndKeepsAudio) {
 }
 
 TEST(ID3v1, FailedSaveLeavesFileAlone) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "f.mp3";
     writeBytes(f, audio() + block("Old", 0, 0));
     // A read-only file is not replaced behind its permissions, for root as for a user.
@@ -170,7 +170,7 @@ TEST(ID3v1, FailedSaveLeavesFileAlone) {
 TEST(ID3v1, IndependentReaderSeesOurTag) {
     VELMORA_REQUIRE_PROGRAM("lame");
     VELMORA_REQUIRE_PROGRAM("eyeD3");
-    ScratchDir dir;
+    TempDir dir;
     const auto mp3 = test::makeMp3(dir, "e.mp3");
     ASSERT_FALSE(mp3.empty());
     Id3v1Tag t;
@@ -179,8 +179,9 @@ TEST(ID3v1, IndependentReaderSeesOurTag) {
     t.setTrack(4);
     t.setGenre(17);
     ASSERT_TRUE(t.Save(mp3));
-    std::string out;
-    ASSERT_EQ(test::runProgram({"eyeD3", "--no-color", "-1", mp3.string()}, &out), 0);
+    const test::ProgramRun eyeD3 = test::runProgram({"eyeD3", "--no-color", "-1", mp3.string()});
+    ASSERT_EQ(eyeD3.exitCode, 0) << eyeD3.err;
+    const std::string& out = eyeD3.out;
     EXPECT_NE(out.find("title: Crème brûlée"), std::string::npos) << out;
     EXPECT_NE(out.find("artist: Artist One"), std::string::npos) << out;
     EXPECT_NE(out.find("track: 4"), std::string::npos) << out;

@@ -9,7 +9,7 @@ namespace velmora {
 namespace {
 
 using test::readBytes;
-using test::ScratchDir;
+using test::TempDir;
 using test::writeBytes;
 
 std::string syncsafe(std::uint32_t v) {
@@ -85,7 +85,7 @@ TEST(ID3v2, TextEncodingsAndSlots) {
         {std::string("\x02\x04\x16\0x", 5), "Жx"},    // UTF-16BE without BOM
         {"\x03  \xE6\x9D\xB1\xE4\xBA\xAC ", "東京"},  // UTF-8
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         const auto f = dir / "t.mp3";
         writeBytes(f, tag(3, frame(3, "TIT2", c.content)) + audio());
@@ -97,7 +97,7 @@ TEST(ID3v2, TextEncodingsAndSlots) {
 }
 
 TEST(ID3v2, FieldsFromFrames) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "f.mp3";
     const std::string frames =
         frame(3, "TIT1", std::string("\0Group", 6)) + frame(3, "TOAL", std::string("\0Orig", 5)) +
@@ -142,7 +142,7 @@ TEST(ID3v2, FieldsFromFrames) {
 }
 
 TEST(ID3v2, Version24SizesAreSyncsafe) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "v4.mp3";
     // A picture of 5000 bytes (its syncsafe size differs from the plain reading)
     // followed by the title.
@@ -187,7 +187,7 @@ TEST(ID3v2, Version24PlainSizesAreRecognised) {
              plainFrame("TIT2", std::string("\0Plain", 6)),
          0},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto f = dir / "plain.mp3";
@@ -209,7 +209,7 @@ TEST(ID3v2, Version24PlainSizesAreRecognised) {
 }
 
 TEST(ID3v2, UnsynchronisedAndExtendedHeaderTags) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "u.mp3";
     // Tag-level unsynchronisation: FF 00 in the stored bytes stands for FF.
     std::string frames = frame(3, "TIT2", "\x01\xFF\xFE" + utf16le(u"Hi"));
@@ -232,7 +232,7 @@ TEST(ID3v2, UnsynchronisedAndExtendedHeaderTags) {
 }
 
 TEST(ID3v2, NoTagAndBadSizes) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "n.mp3";
     writeBytes(f, audio());
     Id3v2Tag t;
@@ -276,7 +276,7 @@ TEST(ID3v2, PlacementAndPadding) {
         {2000 - 10 - 14, 2000},  // fits in the old 2000-byte tag: written at its size
         {10000 - 10 - 14, 4096}, // old tag above 4096: shrinks to 4096
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         const auto f = dir / "p.mp3";
         writeBytes(f, tag(3, frame(3, "TIT2", std::string("\0Old", 4)), c.oldPadding) + audio());
@@ -340,7 +340,7 @@ TEST(ID3v2, SaveKeepsOtherFrames) {
                 frame(2, "COM", std::string("\0engiTunNORM\0 000", 17)) +
                 frame(2, "CRM", "secret")},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const auto f = dir / "k.mp3";
@@ -417,7 +417,7 @@ TEST(ID3v2, ClearedFieldsStayClear) {
         int version;
         std::string frames;
     } cases[] = {{3, described}, {2, v22}, {4, v24}};
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const auto f = dir / "c.mp3";
@@ -482,15 +482,14 @@ TEST(ID3v2, ClearedFieldsStayClear) {
 TEST(ID3v2, ClearedFieldsStayClearForEyeD3) {
     VELMORA_REQUIRE_PROGRAM("lame");
     VELMORA_REQUIRE_PROGRAM("eyeD3");
-    ScratchDir dir;
+    TempDir dir;
     const auto mp3 = test::makeMp3(dir, "e.mp3");
     ASSERT_FALSE(mp3.empty());
     const auto png = dir / "cover.png";
     writeBytes(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'));
-    ASSERT_EQ(test::runProgram({"eyeD3", "--quiet", "--to-v2.3", "--add-comment",
-                                "Old comment:Note", "--user-url-frame", "Home:http\\://old.example",
-                                "--text-frame", "TIT1:Group", "--add-image",
-                                png.string() + ":FRONT_COVER", mp3.string()}),
+    ASSERT_EQ(test::run({"eyeD3", "--quiet", "--to-v2.3", "--add-comment", "Old comment:Note",
+                         "--user-url-frame", "Home:http\\://old.example", "--text-frame",
+                         "TIT1:Group", "--add-image", png.string() + ":FRONT_COVER", mp3.string()}),
               0);
     Id3v2Tag t;
     ASSERT_TRUE(t.Load(mp3));
@@ -501,8 +500,9 @@ TEST(ID3v2, ClearedFieldsStayClearForEyeD3) {
     t.setLink("");
     t.setTitle("");
     ASSERT_TRUE(t.Save(mp3));
-    std::string out;
-    ASSERT_EQ(test::runProgram({"eyeD3", "--no-color", mp3.string()}, &out), 0);
+    const test::ProgramRun eyeD3 = test::runProgram({"eyeD3", "--no-color", mp3.string()});
+    ASSERT_EQ(eyeD3.exitCode, 0) << eyeD3.err;
+    const std::string& out = eyeD3.out;
     EXPECT_EQ(out.find("Old comment"), std::string::npos) << out;
     EXPECT_EQ(out.find("old.example"), std::string::npos) << out;
     EXPECT_NE(out.find("FRONT_COVER Image"), std::string::npos) << out;
@@ -511,7 +511,7 @@ TEST(ID3v2, ClearedFieldsStayClearForEyeD3) {
 TEST(ID3v2, IndependentReaderRoundTrip) {
     VELMORA_REQUIRE_PROGRAM("lame");
     VELMORA_REQUIRE_PROGRAM("eyeD3");
-    ScratchDir dir;
+    TempDir dir;
     const auto mp3 = test::makeMp3(dir, "r.mp3");
     ASSERT_FALSE(mp3.empty());
     const std::string audioBytes = readBytes(mp3);
@@ -520,10 +520,10 @@ TEST(ID3v2, IndependentReaderRoundTrip) {
     writeBytes(lyrics, "Sing along");
     const auto png = dir / "cover.png";
     writeBytes(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(4000, 'x'));
-    ASSERT_EQ(test::runProgram({"eyeD3", "--quiet", "--to-v2.4", "-a", "Ärtist", "-t", "Old",
-                                "--add-lyrics", lyrics.string(), "--add-image",
-                                png.string() + ":FRONT_COVER", mp3.string()}),
-              0);
+    ASSERT_EQ(
+        test::run({"eyeD3", "--quiet", "--to-v2.4", "-a", "Ärtist", "-t", "Old", "--add-lyrics",
+                   lyrics.string(), "--add-image", png.string() + ":FRONT_COVER", mp3.string()}),
+        0);
     Id3v2Tag t;
     ASSERT_TRUE(t.Load(mp3));
     EXPECT_EQ(t.Version, 4);
@@ -532,8 +532,9 @@ TEST(ID3v2, IndependentReaderRoundTrip) {
     t.setTrack(9);
     t.setYear("2021");
     ASSERT_TRUE(t.Save(mp3));
-    std::string out;
-    ASSERT_EQ(test::runProgram({"eyeD3", "--no-color", mp3.string()}, &out), 0);
+    const test::ProgramRun eyeD3 = test::runProgram({"eyeD3", "--no-color", mp3.string()});
+    ASSERT_EQ(eyeD3.exitCode, 0) << eyeD3.err;
+    const std::string& out = eyeD3.out;
     EXPECT_NE(out.find("ID3 v2.3"), std::string::npos) << out;
     EXPECT_NE(out.find("title: Заголовок"), std::string::npos) << out;
     EXPECT_NE(out.find("artist: Ärtist"), std::string::npos) << out;

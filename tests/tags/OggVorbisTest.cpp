@@ -10,37 +10,37 @@ namespace {
 
 using test::readBytes;
 using test::runProgram;
-using test::ScratchDir;
+using test::TempDir;
 using test::writeBytes;
 
 // ogginfo finds the file valid: no warnings, no errors.
 void expectValidOgg(const std::filesystem::path& f) {
-    std::string out;
-    const int rc = runProgram({"ogginfo", f.string()}, &out, true);
-    EXPECT_EQ(rc, 0) << out;
+    const test::ProgramRun ogginfo = runProgram({"ogginfo", f.string()}, test::Errors::WithOutput);
+    const std::string& out = ogginfo.out;
+    EXPECT_EQ(ogginfo.exitCode, 0) << out;
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }
 
 std::string vorbisComments(const std::filesystem::path& f) {
-    std::string out;
-    EXPECT_EQ(runProgram({"vorbiscomment", "-l", f.string()}, &out), 0);
-    return out;
+    const test::ProgramRun listed = runProgram({"vorbiscomment", "-l", f.string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    return listed.out;
 }
 
 class OggVorbis : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (test::findProgram("oggenc").empty() || test::findProgram("ogginfo").empty() ||
-            test::findProgram("vorbiscomment").empty())
+        if (!test::haveProgram("oggenc") || !test::haveProgram("ogginfo") ||
+            !test::haveProgram("vorbiscomment"))
             GTEST_SKIP() << "vorbis-tools is not installed (scripts/deps.sh installs it)";
     }
-    ScratchDir dir;
+    TempDir dir;
 };
 
 TEST(OggCrc, MatchesThePagesOfAnEncoder) {
     VELMORA_REQUIRE_PROGRAM("oggenc");
-    ScratchDir dir;
+    TempDir dir;
     const auto f = test::makeOgg(dir, "c.ogg");
     ASSERT_FALSE(f.empty());
     const std::string bytes = readBytes(f);

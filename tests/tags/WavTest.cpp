@@ -84,7 +84,7 @@ TEST(WavFile, HeaderTable) {
         {make([](Layout& l) { l.riff = "RIFX"; }), false, "", "Unknown", 0, 0, 0.0},
         {make([](Layout& l) { l.riff = "RF64"; }), false, "", "Unknown", 0, 0, 0.0},
     };
-    test::ScratchDir dir;
+    test::TempDir dir;
     const auto f = dir / "w.wav";
     for (const Case& c : cases) {
         writeBytes(f, wav(c.layout));
@@ -104,7 +104,7 @@ TEST(WavFile, HeaderTable) {
 }
 
 TEST(WavFile, ShortAndOddFiles) {
-    test::ScratchDir dir;
+    test::TempDir dir;
     const auto f = dir / "s.wav";
     writeBytes(f, wav({}).substr(0, 39));
     WavFile w;

@@ -15,7 +15,7 @@ using test::putLe32;
 using test::putLe64;
 using test::readBytes;
 using test::runProgram;
-using test::ScratchDir;
+using test::TempDir;
 using test::writeBytes;
 
 std::string object(const std::string& guid, const std::string& content) {
@@ -115,7 +115,7 @@ TEST(WmaFile, ValidityRules) {
         {{128000, 2, 4000, 16000}, false},  {{128000, 2, 48000, 40000}, false},
         {{320000, 2, 48000, 16000}, false}, {{0, 2, 48000, 16000}, false},
     };
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "v.wma";
     for (const Case& c : cases) {
         writeBytes(f, asfFile({fileProperties(c.s.maxBitrate), streamProperties(c.s),
@@ -140,7 +140,7 @@ TEST(WmaFile, ValidityRules) {
 }
 
 TEST(WmaFile, ExtendedDescriptorsAndBadFiles) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "e.wma";
     std::string dword;
     putLe32(dword, 7);
@@ -166,7 +166,7 @@ TEST(WmaFile, ExtendedDescriptorsAndBadFiles) {
 }
 
 TEST(WmaFile, DurationOfFilesBeyond256MiB) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "big.wma";
     writeBytes(f, asfFile({fileProperties(128000), streamProperties({})}));
     const std::uint64_t size = 300ull << 20; // sparse
@@ -190,7 +190,7 @@ TEST(FormatDurationMs, Forms) {
 }
 
 TEST(WmaTags, ReadModifyAddDelete) {
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "t.wma";
     std::string dword;
     putLe32(dword, 5);
@@ -249,7 +249,7 @@ TEST(WmaTags, ReadModifyAddDelete) {
 }
 
 TEST(WmaTags, MissingFile) {
-    ScratchDir dir;
+    TempDir dir;
     WmaTagsData d;
     EXPECT_FALSE(LoadWmaTags(dir / "none.wma", d));
     EXPECT_FALSE(SaveWmaTags(dir / "none.wma", d));
@@ -262,13 +262,13 @@ TEST(WmaTags, MissingFile) {
 TEST(WmaTags, FfmpegFileRoundTrip) {
     VELMORA_REQUIRE_PROGRAM("ffmpeg");
     VELMORA_REQUIRE_PROGRAM("ffprobe");
-    ScratchDir dir;
+    TempDir dir;
     const auto wav = dir / "s.wav";
     writeBytes(wav, test::sineWav(44100, 2, 0.5));
     const auto f = dir / "f.wma";
-    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "wmav2", "-b:a",
-                          "64k", "-metadata", "title=Old", "-metadata", "artist=Someone",
-                          "-metadata", "mood=calm", "-fflags", "+bitexact", f.string()}),
+    ASSERT_EQ(test::run({"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "wmav2", "-b:a",
+                         "64k", "-metadata", "title=Old", "-metadata", "artist=Someone",
+                         "-metadata", "mood=calm", "-fflags", "+bitexact", f.string()}),
               0);
     const std::string original = readBytes(f);
     WmaFile w;
@@ -288,21 +288,20 @@ TEST(WmaTags, FfmpegFileRoundTrip) {
     d.Author.clear();
     d.AlbumTitle = "Album";
     ASSERT_TRUE(SaveWmaTags(d));
-    std::string out;
-    ASSERT_EQ(runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
-                          "default=nw=1", f.string()},
-                         &out),
-              0);
+    const test::ProgramRun probe = runProgram({"ffprobe", "-v", "error", "-show_entries",
+                                               "format_tags", "-of", "default=nw=1", f.string()});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    const std::string& out = probe.out;
     EXPECT_NE(out.find("TAG:title=Ünïcødé ✓\n"), std::string::npos) << out;
     EXPECT_NE(out.find("TAG:album=Album\n"), std::string::npos) << out;
     EXPECT_NE(out.find("TAG:mood=calm\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("TAG:artist="), std::string::npos) << out;
     // The audio still decodes in full.
-    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", f.string(), "-f", "null", "-"},
-                         &out, true),
-              0)
-        << out;
-    EXPECT_EQ(out, "");
+    const test::ProgramRun decoded =
+        runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", f.string(), "-f", "null", "-"},
+                   test::Errors::WithOutput);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.out;
+    EXPECT_EQ(decoded.out, "");
 }
 
 // ffmpeg keeps a comment as an extended "Description" attribute. The reader
@@ -311,10 +310,10 @@ TEST(WmaTags, FfmpegFileRoundTrip) {
 TEST(WmaTags, CommentGoesToTheContentDescription) {
     VELMORA_REQUIRE_PROGRAM("ffmpeg");
     VELMORA_REQUIRE_PROGRAM("ffprobe");
-    ScratchDir dir;
+    TempDir dir;
     const auto f = dir / "c.wma";
-    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
-                          "wmav2", "-metadata", "comment=Old comment", f.string()}),
+    ASSERT_EQ(test::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
+                         "wmav2", "-metadata", "comment=Old comment", f.string()}),
               0);
     WmaFile w;
     ASSERT_TRUE(w.Load(f));
@@ -324,11 +323,11 @@ TEST(WmaTags, CommentGoesToTheContentDescription) {
     EXPECT_EQ(d.Description, "Old comment");
 
     auto others = [&](std::string& ffprobeTags) {
-        ffprobeTags.clear();
-        EXPECT_EQ(runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
-                              "default=nw=1", f.string()},
-                             &ffprobeTags),
-                  0);
+        const test::ProgramRun probe =
+            runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
+                        "default=nw=1", f.string()});
+        EXPECT_EQ(probe.exitCode, 0) << probe.err;
+        ffprobeTags = probe.out;
         TagLib::ASF::File file(f.c_str());
         EXPECT_TRUE(file.isValid());
         return file.tag()->comment().to8Bit(true);
