@@ -25,12 +25,14 @@ fail() {
 }
 ok() { echo "smoke: ok: $*"; }
 
-# Wait up to $1 seconds for a command to succeed.
-wait_for() {
-  local t=$(( $1 * 10 )); shift
+# Wait up to $1 tenths of a second for a command to succeed.
+wait_tenths() {
+  local t=$1; shift
   while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
+  "$@" >/dev/null 2>&1
 }
+# Wait up to $1 seconds for a command to succeed.
+wait_for() { local s=$1; shift; wait_tenths $(( s * 10 )) "$@"; }
 
 # Starts another copy of the program that must show a message (closed by the
 # user) and end with the given exit code.
@@ -46,8 +48,7 @@ expect_message_and_end() {
   # Sent until the box is gone, since one sent before it is mapped is lost.
   answer() {
     for w in $(xdotool search --pid "$1" 2>/dev/null); do "$build/tests/smoke/x11_close_request" "$w"; done
-    sleep 0.3
-    ended "$1"
+    wait_tenths 3 ended "$1"
   }
   wait_for 20 answer "$pid" || fail "$name: the program did not end"
   wait "$pid" || rc=$?
@@ -196,11 +197,10 @@ main_shown() { one_visible "$noout" && [ "$(visible_windows "$noout" '^Velmora$'
 # Sent until the box is gone: a request sent while it is being mapped is lost.
 answer_box() {
   visible_windows "$noout" '^Velmora$' | grep -qx "$box" && "$build/tests/smoke/x11_close_request" "$box"
-  sleep 0.3
-  main_shown
+  wait_tenths 3 main_shown
 }
 wait_for 20 answer_box || fail "nooutput: no main window after the message"
-sleep 0.5
+sleep 0.5 # part of what is tested: the program does not end by itself within this time
 kill -0 "$noout" 2>/dev/null || fail "nooutput: the program ended"
 ok "without sound output the program says so and runs on"
 "$build/tests/smoke/x11_close_request" "$(visible_windows "$noout" '^Velmora$')"
@@ -234,8 +234,7 @@ wait_for 20 one_visible "$full" || fail "full: no main window"
 # Sent until the box shows: a request sent while the window is being mapped is lost.
 close_until_box() {
   one_visible "$full" && "$build/tests/smoke/x11_close_request" "$(visible_windows "$full" '^Velmora$')"
-  sleep 0.3
-  two_visible "$full"
+  wait_tenths 3 two_visible "$full"
 }
 wait_for 20 close_until_box || fail "full: the failed save was not shown"
 kill -TERM "$full"
