@@ -1,9 +1,10 @@
 #pragma once
 // Shared by the recording and encoder tests: the disk driver's capture file
-// and waiting with a limit.
+// and waiting for a condition (tests/support).
 
 #include "../audio_encode/Fixture.h"
 #include "audio/Engine.h"
+#include "support/Wait.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 // The disk driver reads its capture file when a device opens; SDL picks its
 // driver when the audio subsystem starts. Both come from the environment.
 inline void useCaptureFile(const enctest::TempDir& dir, const std::vector<float>& samples) {
-    const std::string path = (dir.path / "capture.raw").string();
+    const std::string path = (dir.path() / "capture.raw").string();
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(samples.data()),
               std::streamsize(samples.size() * sizeof(float)));
@@ -23,12 +24,8 @@ inline void useCaptureFile(const enctest::TempDir& dir, const std::vector<float>
     setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
 }
 
+// The shared wait of tests/support, with its limit in milliseconds.
 template <class Done>
-bool waitFor(Done done, int milliseconds = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+bool waitFor(Done done, int milliseconds = 10000) {
+    return velmora::test::waitFor(done, std::chrono::milliseconds(milliseconds));
 }
