@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     const std::uint32_t rate = argc > 2 ? std::uint32_t(std::atoi(argv[2])) : 44100;
     audio::Engine engine;
     if (!engine.init(-1, rate)) {
-        std::fprintf(stderr, "no output (error %d)\n", engine.errorGetCode());
+        std::fprintf(stderr, "no output (error %d)\n", audio::bits(engine.errorGetCode()));
         return 1;
     }
     double phase = 0;
-    const audio::Handle h =
-        engine.streamCreate(rate, 2, audio::SAMPLE_FLOAT, [&](float* out, std::size_t frames) {
+    const audio::Handle h = engine.streamCreate(
+        rate, 2, audio::ChannelFlags::SampleFloat, [&](float* out, std::size_t frames) {
             for (std::size_t i = 0; i < frames; ++i) {
                 const float v = float(0.2 * std::sin(phase));
                 phase += 2 * M_PI * 440.0 / double(rate);
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             return frames;
         });
     if (!h || !engine.channelPlay(h, false)) {
-        std::fprintf(stderr, "cannot play (error %d)\n", engine.errorGetCode());
+        std::fprintf(stderr, "cannot play (error %d)\n", audio::bits(engine.errorGetCode()));
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle

@@ -44,16 +44,16 @@ int main(int argc, char** argv) {
     const float tempo = argc > 3 ? float(std::atof(argv[3])) : 0.0f;
     audio::Engine engine;
     if (!engine.init(-1, 44100)) {
-        std::fprintf(stderr, "no output (error %d)\n", engine.errorGetCode());
+        std::fprintf(stderr, "no output (error %d)\n", audio::bits(engine.errorGetCode()));
         return 1;
     }
     const audio::ChainResult r = audio::openWithChain(engine, argv[1], {});
-    const audio::Handle h = engine.tempoCreate(r.handle, audio::FX_FREESOURCE);
+    const audio::Handle h = engine.tempoCreate(r.handle, audio::ChannelFlags::FxFreeSource);
     if (!h) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    engine.channelSetAttribute(h, audio::ATTRIB_TEMPO, tempo);
+    engine.channelSetAttribute(h, audio::Attribute::Tempo, tempo);
     engine.channelPlay(h, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
     engine.getCPU();
@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
     std::printf("{\"tempo\":%g,\"process_cpu_percent\":%.3f,\"engine_cpu_percent\":%.3f,"
                 "\"resident_kb\":%ld,\"still_playing\":%s}\n",
                 double(tempo), process, samples ? engineCpu / samples : 0.0, rss,
-                engine.channelIsActive(h) == audio::ACTIVE_PLAYING ? "true" : "false");
+                engine.channelIsActive(h) == audio::ActiveState::Playing ? "true" : "false");
     return 0;
 }

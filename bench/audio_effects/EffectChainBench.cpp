@@ -89,12 +89,12 @@ void writeWav16(const std::filesystem::path& path, const std::vector<float>& s) 
 }
 
 void setUpChain(EffectChain& chain) {
-    chain.add(1, FX_BFX_PEAKEQ, 0);
-    chain.add(2, FX_DX8_COMPRESSOR, 0);
-    chain.add(3, FX_DX8_REVERB, 0);
-    chain.add(4, FX_BFX_DAMP, 0);
+    chain.add(1, EffectType::PeakEq, 0);
+    chain.add(2, EffectType::Compressor, 0);
+    chain.add(3, EffectType::Reverb, 0);
+    chain.add(4, EffectType::Damp, 0);
     for (int i = 0; i < 10; ++i) {
-        BASS_BFX_PEAKEQ p;
+        PeakEqParameters p;
         p.lBand = i;
         p.fBandwidth = 2.5f;
         p.fQ = 0;
@@ -102,15 +102,15 @@ void setUpChain(EffectChain& chain) {
         p.fGain = kGains[i];
         chain.setParameters(1, p);
     }
-    BASS_DX8_COMPRESSOR c;
+    CompressorParameters c;
     c.fGain = 4;
     chain.setParameters(2, c);
-    BASS_DX8_REVERB r;
+    ReverbParameters r;
     r.fReverbMix = -12;
     r.fReverbTime = 1200;
     r.fHighFreqRTRatio = 0.1f;
     chain.setParameters(3, r);
-    BASS_BFX_DAMP d;
+    DampParameters d;
     d.fDelay = float(kRate * 4 / 2);
     chain.setParameters(4, d);
 }
@@ -182,20 +182,21 @@ int main(int argc, char** argv) {
         audio::Engine engine;
         if (engine.init(0, kRate)) {
             std::size_t fed = 0;
-            const audio::Handle source =
-                engine.streamCreate(kRate, 2, audio::STREAM_DECODE | audio::SAMPLE_FLOAT,
-                                    [&](float* out, std::size_t n) {
-                                        n = std::min(n, frames - fed);
-                                        std::copy_n(sound.data() + fed * 2, n * 2, out);
-                                        fed += n;
-                                        return n;
-                                    });
+            const audio::Handle source = engine.streamCreate(
+                kRate, 2, audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat,
+                [&](float* out, std::size_t n) {
+                    n = std::min(n, frames - fed);
+                    std::copy_n(sound.data() + fed * 2, n * 2, out);
+                    fed += n;
+                    return n;
+                });
             const audio::Handle tempo = engine.tempoCreate(
-                source, audio::STREAM_DECODE | audio::SAMPLE_FLOAT | audio::FX_FREESOURCE);
-            engine.channelSetAttribute(tempo, audio::ATTRIB_TEMPO, 20.0f);
-            const audio::Handle eq = engine.channelSetFX(tempo, FX_BFX_PEAKEQ, 4);
+                source, audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat |
+                            audio::ChannelFlags::FxFreeSource);
+            engine.channelSetAttribute(tempo, audio::Attribute::Tempo, 20.0f);
+            const audio::Handle eq = engine.channelSetFX(tempo, EffectType::PeakEq, 4);
             for (int i = 0; i < 10; ++i) {
-                BASS_BFX_PEAKEQ p;
+                PeakEqParameters p;
                 p.lBand = i;
                 p.fBandwidth = 2.5f;
                 p.fQ = 0;
@@ -203,17 +204,17 @@ int main(int argc, char** argv) {
                 p.fGain = kGains[i];
                 engine.fxSetParameters(eq, p);
             }
-            BASS_DX8_COMPRESSOR c;
+            CompressorParameters c;
             c.fGain = 4;
-            engine.fxSetParameters(engine.channelSetFX(tempo, FX_DX8_COMPRESSOR, 3), c);
-            BASS_DX8_REVERB r;
+            engine.fxSetParameters(engine.channelSetFX(tempo, EffectType::Compressor, 3), c);
+            ReverbParameters r;
             r.fReverbMix = -12;
             r.fReverbTime = 1200;
             r.fHighFreqRTRatio = 0.1f;
-            engine.fxSetParameters(engine.channelSetFX(tempo, FX_DX8_REVERB, 2), r);
-            BASS_BFX_DAMP d;
+            engine.fxSetParameters(engine.channelSetFX(tempo, EffectType::Reverb, 2), r);
+            DampParameters d;
             d.fDelay = float(kRate * 8 / 2);
-            engine.fxSetParameters(engine.channelSetFX(tempo, FX_BFX_DAMP, 1), d);
+            engine.fxSetParameters(engine.channelSetFX(tempo, EffectType::Damp, 1), d);
             std::vector<float> out(block * 2);
             const double t1 = threadSeconds();
             std::uint32_t got = 0;

@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written == ssize_t(size - 1)) {
         const audio::Handle h =
             kind == audio::DecoderKind::Module
-                ? engine->musicLoad(path, 0, 0, audio::STREAM_DECODE | audio::MUSIC_PRESCAN, 0)
-                : engine->createWith(kind, path, 0, 0, audio::STREAM_DECODE);
+                ? engine->musicLoad(
+                      path, 0, 0,
+                      audio::ChannelFlags::StreamDecode | audio::ChannelFlags::MusicPrescan, 0)
+                : engine->createWith(kind, path, 0, 0, audio::ChannelFlags::StreamDecode);
         if (h) {
             std::vector<char> buffer(16384);
             for (int i = 0; i < 64; ++i)

@@ -334,17 +334,18 @@ void MainWindow::initAudio() {
     }
     // Floating-point channels: probed before the output exists, so the
     // decoders deliver 16-bit samples (the built-in visuals read them so).
-    if (const audio::Handle probe = engine_.streamCreate(outputFreq, 2, audio::SAMPLE_FLOAT)) {
+    if (const audio::Handle probe =
+            engine_.streamCreate(outputFreq, 2, audio::ChannelFlags::SampleFloat)) {
         engine_.musicFree(probe);
         engine_.streamFree(probe);
-        floatFlag = audio::SAMPLE_FLOAT;
+        floatFlag = audio::ChannelFlags::SampleFloat;
     }
     if (!engine_.init(-1, outputFreq, 0)) {
         // A stored rate the output refuses (out of range, or one the device
         // cannot take) must not lock the program out at every start: the
         // output is tried at 44100 Hz before giving up, and the rate it
         // refused is not saved again.
-        const bool rateOutOfRange = engine_.errorGetCode() == audio::ERROR_FREQ;
+        const bool rateOutOfRange = engine_.errorGetCode() == audio::ErrorCode::Freq;
         constexpr std::uint32_t kSafeRate = 44100;
         const std::uint32_t refused = outputFreq;
         if (refused != kSafeRate && engine_.init(-1, kSafeRate, 0)) {
@@ -363,9 +364,9 @@ void MainWindow::initAudio() {
             ui::showMessage(QMessageBox::Information, "Initiallization failed", this);
         }
     }
-    engine_.setConfig(audio::CONFIG_NET_PLAYLIST, 1);
-    engine_.setConfig(audio::CONFIG_NET_PREBUF, 0);
-    engine_.setConfigPtr(audio::CONFIG_NET_PROXY, nullptr);
+    engine_.setConfig(audio::ConfigOption::NetPlaylist, 1);
+    engine_.setConfig(audio::ConfigOption::NetPrebuf, 0);
+    engine_.setConfigPtr(audio::ConfigOption::NetProxy, nullptr);
 }
 
 void MainWindow::disableRecorder(const QString& why) {
@@ -395,11 +396,12 @@ bool MainWindow::initRecording() {
         if (!name) break;
         cbInputs->addItem(QString::fromStdString(*name));
         const std::uint32_t flags = engine_.recordGetInput(input, nullptr);
-        if (flags != audio::kBadData && !(flags & audio::INPUT_OFF)) selected = input;
+        if (flags != audio::kBadData && !(flags & audio::bits(audio::InputFlags::Off)))
+            selected = input;
     }
     cbInputs->setCurrentIndex(selected);
     if (selected >= 0) recordInput = selected;
-    engine_.recordSetInput(recordInput, 0, 1.0f);
+    engine_.recordSetInput(recordInput, {}, 1.0f);
     installWaveFormatChooser();
     return true;
 }

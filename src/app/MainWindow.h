@@ -46,9 +46,9 @@ public:
 
     std::filesystem::path appDir; // ends in a separator
     // How the player opens rows (handed to it at start-up).
-    std::uint32_t floatFlag = 0;
+    audio::ChannelFlags floatFlag = audio::ChannelFlags::None;
     std::uint32_t outputFreq = 44100;
-    std::uint32_t surroundFlags = 0, modPlayFlags = 0, rampFlags = 0;
+    audio::ChannelFlags surroundFlags{}, modPlayFlags{}, rampFlags{};
     std::uint32_t recordChannel = 0, recordedStream = 0;
     std::int32_t recordInput = 0;
 

@@ -334,7 +334,7 @@ bool MainWindow::drawVisual() {
     }
     case 2:
         fft_.fill(0.0f);
-        engine_.channelGetData(channel, fft_.data(), audio::DATA_FFT1024);
+        engine_.channelGetData(channel, fft_.data(), audio::DataRequest::Fft1024);
         visuals_.spectrum.Draw(target, std::span<const float>(fft_.data(), 512), 2, -1);
         break;
     default:

@@ -65,9 +65,9 @@ void MainWindow::installWaveFormatChooser() {
 void MainWindow::cbInputsChange(int index) {
     if (index < 0) return;
     recordInput = index;
-    for (int input = 0; engine_.recordSetInput(input, audio::INPUT_OFF, -1.0f); ++input) {
+    for (int input = 0; engine_.recordSetInput(input, audio::InputFlags::Off, -1.0f); ++input) {
     }
-    engine_.recordSetInput(recordInput, audio::INPUT_ON, -1.0f);
+    engine_.recordSetInput(recordInput, audio::InputFlags::On, -1.0f);
 }
 
 void MainWindow::btnRecClick() {
@@ -77,7 +77,8 @@ void MainWindow::btnRecClick() {
         ui::showMessage(QMessageBox::Critical, recorderProblem, this);
         return;
     }
-    if (recordChannel != 0 && engine_.channelIsActive(recordChannel) != audio::ACTIVE_STOPPED) {
+    if (recordChannel != 0 &&
+        engine_.channelIsActive(recordChannel) != audio::ActiveState::Stopped) {
         stopRecording();
         btnRec->show();
         imgStopRecording->hide();
@@ -106,9 +107,9 @@ void MainWindow::startRecording() {
     // thread and reads the channel's handle from this shared cell.
     auto handle = std::make_shared<std::atomic<audio::Handle>>(0);
     recordChannel = engine_.recordStart(
-        44100, 2, audio::RECORD_PAUSE, [this, handle](const void*, std::uint32_t) {
+        44100, 2, audio::ChannelFlags::RecordPause, [this, handle](const void*, std::uint32_t) {
             const audio::Handle h = handle->load();
-            return h == 0 || engine_.encodeIsActive(h) != audio::ACTIVE_STOPPED;
+            return h == 0 || engine_.encodeIsActive(h) != audio::ActiveState::Stopped;
         });
     if (recordChannel == 0) {
         ui::showMessage(QMessageBox::Information, "Couldn't start recording!", this);
@@ -127,14 +128,14 @@ void MainWindow::startRecording() {
         recordChannel = 0;
     };
     if (target.filterEntry == 1) {
-        const std::uint32_t size = engine_.encodeGetACMFormat(0, nullptr, 0, {}, 0);
+        const std::uint32_t size = engine_.encodeGetACMFormat(0, nullptr, 0, {}, {});
         std::vector<unsigned char> format(size ? size : 64);
         engine_.encodeGetACMFormat(recordChannel, format.data(), std::uint32_t(format.size()), {},
-                                   audio::encode::ACM_DEFAULT);
+                                   audio::encode::FormatChoiceFlags::Default);
         // A cancelled choice leaves the capture paused, without an encoder.
-        if (engine_.errorGetCode() == audio::encode::ERROR_ACM_CANCEL) return;
-        if (engine_.encodeStartACMFile(recordChannel, format.data(), audio::encode::ENCODE_AUTOFREE,
-                                       recordedFile_) == 0) {
+        if (engine_.errorGetCode() == audio::ErrorCode::FormatChoiceCancelled) return;
+        if (engine_.encodeStartACMFile(recordChannel, format.data(),
+                                       audio::encode::EncodeFlags::AutoFree, recordedFile_) == 0) {
             ui::showMessage(QMessageBox::Information, "Couldn't start encoder.", this);
             freeCapture();
             return;
@@ -144,7 +145,8 @@ void MainWindow::startRecording() {
             target.filterEntry == 2
                 ? "lame.exe --alt-preset standard - " + quotedWord(recordedFile_)
                 : "oggenc.exe -o " + quotedWord(recordedFile_) + " -";
-        if (engine_.encodeStart(recordChannel, command, audio::encode::ENCODE_AUTOFREE) == 0) {
+        if (engine_.encodeStart(recordChannel, command, audio::encode::EncodeFlags::AutoFree) ==
+            0) {
             ui::showMessage(QMessageBox::Information, "Couldn't start encoding.", this);
             freeCapture();
             return;
@@ -163,7 +165,7 @@ void MainWindow::stopRecording() {
     engine_.channelStop(recordChannel);
     engine_.streamFree(recordChannel);
     recordChannel = 0;
-    recordedStream = engine_.streamCreateFile(recordedFile_, 0, 0, 0);
+    recordedStream = engine_.streamCreateFile(recordedFile_, 0, 0, {});
     if (recordedStream != 0) {
         btnPlayRec->setEnabled(true);
     } else {

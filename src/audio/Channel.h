@@ -11,7 +11,7 @@
 // one for long); a tempo stream's mutex before its source channel's mutex.
 // The device callback takes none of them (it sees only `playback`).
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/Source.h"
 #include "audio/effects/EffectChain.h"
 #include "audio/encode/Encoder.h"
@@ -47,8 +47,8 @@ struct EncoderEntry {
 struct Channel {
     Handle handle = 0;
     bool isMusic = false;
-    std::uint32_t flags = 0;
-    std::uint32_t ctype = CTYPE_STREAM;
+    ChannelFlags flags = ChannelFlags::None;
+    ChannelType ctype = ChannelType::Stream;
     std::string decoderName; // which step of the decoder chain opened it
 
     std::mutex mutex;
@@ -105,7 +105,7 @@ struct Channel {
     SourceFormat format() const { return source ? source->format() : SourceFormat{}; }
     std::uint32_t bytesPerFrame() const {
         const SourceFormat f = format();
-        return f.channels * ((flags & SAMPLE_FLOAT) ? 4u : 2u);
+        return f.channels * (any(flags & ChannelFlags::SampleFloat) ? 4u : 2u);
     }
 };
 

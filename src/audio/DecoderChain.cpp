@@ -3,12 +3,13 @@
 namespace audio {
 
 ChainResult openWithChain(Engine& engine, const std::string& path, const ChainOptions& options) {
-    const std::uint32_t flags = STREAM_DECODE | options.sampleFlags;
+    const ChannelFlags flags = ChannelFlags::StreamDecode | options.sampleFlags;
     for (DecoderKind kind : kDecoderChain) {
         Handle h = 0;
         switch (kind) {
         case DecoderKind::Module:
-            h = engine.musicLoad(path, 0, 0, flags | options.moduleFlags | MUSIC_PRESCAN,
+            h = engine.musicLoad(path, 0, 0,
+                                 flags | options.moduleFlags | ChannelFlags::MusicPrescan,
                                  options.outputFreq);
             break;
         case DecoderKind::Wma:

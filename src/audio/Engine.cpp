@@ -43,12 +43,13 @@ Engine::~Engine() {
 
 bool Engine::init(int device, std::uint32_t freq, std::uint32_t /*flags*/) {
     std::lock_guard setup(setupMutex_);
-    if (initialised_.load()) return fail(ERROR_ALREADY);
-    if (freq < 1000 || freq > 384000) return fail(ERROR_FREQ);
-    if (device < -1) return fail(ERROR_DEVICE);
+    if (initialised_.load()) return fail(ErrorCode::Already);
+    if (freq < 1000 || freq > 384000) return fail(ErrorCode::Freq);
+    if (device < -1) return fail(ErrorCode::Device);
     if (device != 0) {
         std::string why;
-        if (!output_->open(device, freq, why)) return fail(device > 0 ? ERROR_DEVICE : ERROR_INIT);
+        if (!output_->open(device, freq, why))
+            return fail(device > 0 ? ErrorCode::Device : ErrorCode::Init);
     }
     outputRate_.store(freq);
     mixer_->setPaused(false);
@@ -64,7 +65,7 @@ bool Engine::init(int device, std::uint32_t freq, std::uint32_t /*flags*/) {
 
 bool Engine::free() {
     std::lock_guard setup(setupMutex_);
-    if (!initialised_.load()) return fail(ERROR_INIT);
+    if (!initialised_.load()) return fail(ErrorCode::Init);
     std::vector<std::shared_ptr<Channel>> all;
     {
         std::lock_guard lock(tableMutex_);
@@ -97,22 +98,22 @@ bool Engine::free() {
 }
 
 bool Engine::stop() {
-    if (!initialised_.load()) return fail(ERROR_INIT);
+    if (!initialised_.load()) return fail(ErrorCode::Init);
     mixer_->setPaused(true);
     ok();
     return true;
 }
 
 bool Engine::start() {
-    if (!initialised_.load()) return fail(ERROR_INIT);
+    if (!initialised_.load()) return fail(ErrorCode::Init);
     mixer_->setPaused(false);
     ok();
     return true;
 }
 
 bool Engine::setVolume(float volume) {
-    if (!initialised_.load()) return fail(ERROR_INIT);
-    if (!(volume >= 0.0f && volume <= 1.0f)) return fail(ERROR_ILLPARAM);
+    if (!initialised_.load()) return fail(ErrorCode::Init);
+    if (!(volume >= 0.0f && volume <= 1.0f)) return fail(ErrorCode::IllParam);
     mixer_->setMasterVolume(volume);
     ok();
     return true;
@@ -139,74 +140,74 @@ float Engine::getCPU() {
     return cpuLast_;
 }
 
-bool Engine::setConfig(std::uint32_t option, std::uint32_t value) {
+bool Engine::setConfig(ConfigOption option, std::uint32_t value) {
     switch (option) {
-    case CONFIG_BUFFER:
+    case ConfigOption::Buffer:
         bufferMs_.store(std::clamp<std::uint32_t>(value, 10, 5000));
         break;
-    case CONFIG_NET_PREBUF:
+    case ConfigOption::NetPrebuf:
         netPrebuf_.store(std::min<std::uint32_t>(value, 100));
         break;
-    case CONFIG_NET_PLAYLIST:
-        if (value > 2) return fail(ERROR_ILLPARAM);
+    case ConfigOption::NetPlaylist:
+        if (value > 2) return fail(ErrorCode::IllParam);
         netPlaylist_.store(value);
         break;
-    case CONFIG_NET_OPENLIMIT:
+    case ConfigOption::NetOpenLimit:
         netOpenLimitMs_.store(std::clamp<std::uint32_t>(value, 100, 600000));
         break;
     default:
-        return fail(ERROR_ILLTYPE);
+        return fail(ErrorCode::IllType);
     }
     ok();
     return true;
 }
 
-std::uint32_t Engine::getConfig(std::uint32_t option) const {
+std::uint32_t Engine::getConfig(ConfigOption option) const {
     switch (option) {
-    case CONFIG_BUFFER:
+    case ConfigOption::Buffer:
         return bufferMs_.load();
-    case CONFIG_NET_PREBUF:
+    case ConfigOption::NetPrebuf:
         return netPrebuf_.load();
-    case CONFIG_NET_PLAYLIST:
+    case ConfigOption::NetPlaylist:
         return netPlaylist_.load();
-    case CONFIG_NET_OPENLIMIT:
+    case ConfigOption::NetOpenLimit:
         return netOpenLimitMs_.load();
     default:
         return kBadData;
     }
 }
 
-bool Engine::setConfigPtr(std::uint32_t option, const char* text) {
+bool Engine::setConfigPtr(ConfigOption option, const char* text) {
     std::lock_guard lock(tableMutex_);
     switch (option) {
-    case CONFIG_NET_PROXY:
+    case ConfigOption::NetProxy:
         if (text && *text)
             proxy_ = std::string(text);
         else
             proxy_.reset();
         break;
-    case CONFIG_MIDI_DEFFONT:
+    case ConfigOption::MidiDefaultFont:
         midiDefaultFont_ = text ? text : "";
         break;
-    case CONFIG_CD_DEVICE:
+    case ConfigOption::CdDevice:
         cdDevice_ = text ? text : "";
         break;
     default:
-        error_.store(ERROR_ILLTYPE);
+        error_.store(ErrorCode::IllType);
         return false;
     }
-    error_.store(ERROR_OK);
+    error_.store(ErrorCode::Ok);
     return true;
 }
 
-std::optional<std::string> Engine::getConfigPtr(std::uint32_t option) const {
+std::optional<std::string> Engine::getConfigPtr(ConfigOption option) const {
     std::lock_guard lock(tableMutex_);
     switch (option) {
-    case CONFIG_NET_PROXY:
+    case ConfigOption::NetProxy:
         return proxy_;
-    case CONFIG_MIDI_DEFFONT:
+    case ConfigOption::MidiDefaultFont:
         return midiDefaultFont_;
-    case CONFIG_CD_DEVICE:
+    case ConfigOption::CdDevice:
         return cdDevice_;
     default:
         return std::nullopt;
@@ -215,13 +216,13 @@ std::optional<std::string> Engine::getConfigPtr(std::uint32_t option) const {
 
 std::shared_ptr<Channel> Engine::find(Handle handle) {
     if (handle == 0) {
-        error_.store(ERROR_HANDLE);
+        error_.store(ErrorCode::BadHandle);
         return nullptr;
     }
     std::lock_guard lock(tableMutex_);
     auto at = channels_.find(handle);
     if (at == channels_.end()) {
-        error_.store(ERROR_HANDLE);
+        error_.store(ErrorCode::BadHandle);
         return nullptr;
     }
     return at->second;
@@ -257,7 +258,7 @@ void Engine::release(const std::shared_ptr<Channel>& channel) {
         std::lock_guard lock(channel->mutex);
         encoders.swap(channel->encoders);
         if (channel->playback) {
-            channel->playback->state.store(ACTIVE_STOPPED);
+            channel->playback->state.store(ActiveState::Stopped);
             mixer_->detach(channel->slot);
             channel->slot = -1;
         }
@@ -268,7 +269,7 @@ void Engine::release(const std::shared_ptr<Channel>& channel) {
 bool Engine::streamFree(Handle stream) {
     std::shared_ptr<Channel> channel = find(stream);
     if (!channel) return false;
-    if (channel->isMusic) return fail(ERROR_HANDLE);
+    if (channel->isMusic) return fail(ErrorCode::BadHandle);
     std::shared_ptr<Channel> source;
     {
         std::lock_guard lock(tableMutex_);
@@ -288,7 +289,7 @@ bool Engine::streamFree(Handle stream) {
 bool Engine::musicFree(Handle music) {
     std::shared_ptr<Channel> channel = find(music);
     if (!channel) return false;
-    if (!channel->isMusic) return fail(ERROR_HANDLE);
+    if (!channel->isMusic) return fail(ErrorCode::BadHandle);
     {
         std::lock_guard lock(tableMutex_);
         channels_.erase(music);

@@ -1,13 +1,13 @@
 #pragma once
 // audio::Engine: the audio library of the player. Handles, byte positions,
-// activity states, float attributes and flags as in Bass.h.
+// activity states, float attributes and flags as in EngineTypes.h.
 //
 // Threads (docs/AUDIO-ENGINE.md has the whole picture):
 //   - caller threads (the window thread, velmora-tool, tests) call any method
 //     at any time; every method is thread-safe;
 //   - the update thread (one per engine, started by init()) decodes, runs the
 //     tempo stream and the effect chain, and fills each playing channel's
-//     ring of CONFIG_BUFFER milliseconds;
+//     ring of ConfigOption::Buffer milliseconds;
 //   - the device thread (SDL's) runs Mixer::mix(), which only mixes what the
 //     rings hold: no locks, no allocation, no waiting.
 //   - a capture thread (SDL's) per recording channel runs the channel's
@@ -28,10 +28,10 @@
 // shared, counted by SdlAudioSubsystem.
 //
 // Every call on handle 0 or on a freed handle fails harmlessly (false, 0,
-// kBadPosition or kBadData) and sets the error code to ERROR_HANDLE.
+// kBadPosition or kBadData) and sets the error code to ErrorCode::BadHandle.
 
-#include "audio/Bass.h"
 #include "audio/DecoderKind.h"
+#include "audio/EngineTypes.h"
 #include "audio/effects/Effect.h"
 #include "audio/effects/Parameters.h"
 #include "audio/encode/Encoder.h"
@@ -84,14 +84,14 @@ public:
     // half second or so.
     float getCPU();
     // The error code of the last call on this engine that failed (any thread);
-    // ERROR_OK after one that succeeded.
-    int errorGetCode() const { return error_.load(); }
-    bool setConfig(std::uint32_t option, std::uint32_t value);
-    std::uint32_t getConfig(std::uint32_t option) const; // kBadData when unknown
+    // ErrorCode::Ok after one that succeeded.
+    ErrorCode errorGetCode() const { return error_.load(); }
+    bool setConfig(ConfigOption option, std::uint32_t value);
+    std::uint32_t getConfig(ConfigOption option) const; // kBadData when unknown
     // Text settings: NET_PROXY (nullptr = direct connection), MIDI_DEFFONT,
     // CD_DEVICE.
-    bool setConfigPtr(std::uint32_t option, const char* text);
-    std::optional<std::string> getConfigPtr(std::uint32_t option) const;
+    bool setConfigPtr(ConfigOption option, const char* text);
+    std::optional<std::string> getConfigPtr(ConfigOption option) const;
     std::uint32_t outputRate() const { return outputRate_.load(); }
     bool isInitialised() const { return initialised_.load(); }
 
@@ -100,86 +100,87 @@ public:
     // many it gave (0 = the end). Without a procedure the stream gives
     // nothing and ends at once. Needs init().
     using StreamProc = std::function<std::size_t(float* out, std::size_t frames)>;
-    Handle streamCreate(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+    Handle streamCreate(std::uint32_t freq, std::uint32_t chans, ChannelFlags flags,
                         StreamProc proc = {});
     // The core decoder (MPEG audio, Ogg Vorbis, WAV, AIFF, AU/SND). Without
-    // STREAM_DECODE the stream is a playing stream.
+    // ChannelFlags::StreamDecode the stream is a playing stream.
     Handle streamCreateFile(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                            std::uint32_t flags);
+                            ChannelFlags flags);
     // Tracker modules. freq 0 = the output rate.
     Handle musicLoad(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                     std::uint32_t flags, std::uint32_t freq);
+                     ChannelFlags flags, std::uint32_t freq);
     // Any step of the decoder chain by kind (freq: MIDI and modules only).
     Handle createWith(DecoderKind kind, const std::string& path, std::uint64_t offset,
-                      std::uint64_t length, std::uint32_t flags, std::uint32_t freq = 0);
+                      std::uint64_t length, ChannelFlags flags, std::uint32_t freq = 0);
     Handle wmaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Wma, p, o, l, f);
     }
     Handle mpcStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Mpc, p, o, l, f);
     }
     Handle ofrStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Ofr, p, o, l, f);
     }
     Handle wvStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                              std::uint32_t f) {
+                              ChannelFlags f) {
         return createWith(DecoderKind::Wv, p, o, l, f);
     }
     Handle spxStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Spx, p, o, l, f);
     }
     Handle flacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                std::uint32_t f) {
+                                ChannelFlags f) {
         return createWith(DecoderKind::Flac, p, o, l, f);
     }
     Handle midiStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                std::uint32_t f, std::uint32_t freq) {
+                                ChannelFlags f, std::uint32_t freq) {
         return createWith(DecoderKind::Midi, p, o, l, f, freq);
     }
     Handle apeStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Ape, p, o, l, f);
     }
     Handle aacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Aac, p, o, l, f);
     }
     Handle alacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                std::uint32_t f) {
+                                ChannelFlags f) {
         return createWith(DecoderKind::Alac, p, o, l, f);
     }
     Handle ac3StreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Ac3, p, o, l, f);
     }
     Handle ttaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               std::uint32_t f) {
+                               ChannelFlags f) {
         return createWith(DecoderKind::Tta, p, o, l, f);
     }
-    Handle cdStreamCreateFile(const std::string& p, std::uint32_t f) {
+    Handle cdStreamCreateFile(const std::string& p, ChannelFlags f) {
         return createWith(DecoderKind::Cd, p, 0, 0, f);
     }
-    // Tempo stream over a decoding channel (flags: FX_FREESOURCE, STREAM_DECODE,
-    // SAMPLE_FLOAT). Positions and lengths are those of the source.
-    Handle tempoCreate(Handle source, std::uint32_t flags);
-    // A network stream (http, https; CONFIG_NET_PLAYLIST resolves ".pls" and
-    // ".m3u" addresses, CONFIG_NET_PROXY is used). Blocks until the answer
-    // and the first sound arrive, or CONFIG_NET_OPENLIMIT passes (then
-    // ERROR_TIMEOUT), however slowly a server sends. `proc` runs on the
-    // download's thread: with STREAM_STATUS first the status line (length
+    // Tempo stream over a decoding channel (flags: ChannelFlags::FxFreeSource,
+    // ChannelFlags::StreamDecode, ChannelFlags::SampleFloat). Positions and lengths are those of
+    // the source.
+    Handle tempoCreate(Handle source, ChannelFlags flags);
+    // A network stream (http, https; ConfigOption::NetPlaylist resolves ".pls" and
+    // ".m3u" addresses, ConfigOption::NetProxy is used). Blocks until the answer
+    // and the first sound arrive, or ConfigOption::NetOpenLimit passes (then
+    // ErrorCode::Timeout), however slowly a server sends. `proc` runs on the
+    // download's thread: with ChannelFlags::StreamStatus first the status line (length
     // 0), then the sound bytes as they arrive, last nullptr with length 0.
     // offset: 0 only (a stream is read from its start).
     using DownloadProc = std::function<void(const void* data, std::uint32_t length)>;
-    Handle streamCreateURL(const std::string& url, std::uint64_t offset, std::uint32_t flags,
+    Handle streamCreateURL(const std::string& url, std::uint64_t offset, ChannelFlags flags,
                            DownloadProc proc = {});
-    // A network stream's download: FILEPOS_CURRENT 0 (bytes decoded),
+    // A network stream's download: FilePosition::Current 0 (bytes decoded),
     // DOWNLOAD 1, END 2 (the length, or the buffer's size for a live
     // stream), CONNECTED 4, BUFFER 5. kBadPosition for other channels.
-    std::uint64_t streamGetFilePosition(Handle stream, std::uint32_t mode);
+    std::uint64_t streamGetFilePosition(Handle stream, FilePosition mode);
     bool streamFree(Handle stream);
     bool musicFree(Handle music);
 
@@ -187,23 +188,26 @@ public:
     bool channelPlay(Handle channel, bool restart);
     bool channelPause(Handle channel);
     bool channelStop(Handle channel);
-    std::uint32_t channelIsActive(Handle channel); // ACTIVE_*
+    ActiveState channelIsActive(Handle channel);
     bool channelGetInfo(Handle channel, ChannelInfo& info);
-    std::uint64_t channelGetLength(Handle channel, std::uint32_t mode = POS_BYTE);
-    std::uint64_t channelGetPosition(Handle channel, std::uint32_t mode = POS_BYTE);
-    bool channelSetPosition(Handle channel, std::uint64_t position, std::uint32_t mode = POS_BYTE);
+    std::uint64_t channelGetLength(Handle channel, PosMode mode = PosMode::Byte);
+    std::uint64_t channelGetPosition(Handle channel, PosMode mode = PosMode::Byte);
+    bool channelSetPosition(Handle channel, std::uint64_t position, PosMode mode = PosMode::Byte);
     double channelBytes2Seconds(Handle channel, std::uint64_t bytes);
     std::uint64_t channelSeconds2Bytes(Handle channel, double seconds);
     // Peak of the last ~20 ms heard: left in the low word, right in the high
     // word, 0..32768 each.
     std::uint32_t channelGetLevel(Handle channel);
-    // length: a byte count of sample data (16-bit unless SAMPLE_FLOAT), or
-    // DATA_FFT1024 for 512 float magnitudes. Returns the bytes given, or
+    // length: a byte count of sample data (16-bit unless ChannelFlags::SampleFloat), or
+    // DataRequest::Fft1024 for 512 float magnitudes. Returns the bytes given, or
     // kBadData.
     std::uint32_t channelGetData(Handle channel, void* buffer, std::uint32_t length);
-    std::optional<std::string> channelGetTags(Handle channel, std::uint32_t type);
-    bool channelSetAttribute(Handle channel, std::uint32_t attrib, float value);
-    bool channelGetAttribute(Handle channel, std::uint32_t attrib, float& value);
+    std::uint32_t channelGetData(Handle channel, void* buffer, DataRequest request) {
+        return channelGetData(channel, buffer, bits(request));
+    }
+    std::optional<std::string> channelGetTags(Handle channel, TagType type);
+    bool channelSetAttribute(Handle channel, Attribute attrib, float value);
+    bool channelGetAttribute(Handle channel, Attribute attrib, float& value);
     // Name of the decoder chain step that opened the channel ("core", "module", ...).
     std::string channelDecoderName(Handle channel);
 
@@ -211,7 +215,7 @@ public:
     // first) on the update thread, before the playback buffer
     // type: effects::FX_* (compressor, reverb, peaking EQ, dynamic amplifier).
     // The same type twice gives two effects. Returns the effect's handle.
-    Handle channelSetFX(Handle channel, std::uint32_t type, int priority);
+    Handle channelSetFX(Handle channel, effects::EffectType type, int priority);
     bool channelRemoveFX(Handle channel, Handle fx);
     bool fxSetParameters(Handle fx, const effects::Parameters& params);
     bool fxGetParameters(Handle fx, effects::Parameters& params);
@@ -229,7 +233,7 @@ public:
     // handle 0 = the default set for MIDI streams created later.
     bool midiStreamSetFonts(Handle channel, const std::vector<MidiFont>& fonts);
 
-    // ---- CD drive 0 (the device of CONFIG_CD_DEVICE, else the system's first drive)
+    // ---- CD drive 0 (the device of ConfigOption::CdDevice, else the system's first drive)
     bool cdDoorIsOpen(int drive);
     bool cdDoor(int drive, int action); // 0 close, 1 open
 
@@ -238,15 +242,15 @@ public:
     bool recordFree();
     std::optional<std::string> recordGetInputName(int input);
     std::uint32_t recordGetInput(int input, float* volume); // flags | volume%, kBadData
-    bool recordSetInput(int input, std::uint32_t flags, float volume);
+    bool recordSetInput(int input, InputFlags flags, float volume);
     // Starts capturing from the input that is on (the system's default when
-    // none is) as a recording channel: 16-bit, or float with SAMPLE_FLOAT.
-    // flags: RECORD_PAUSE opens it paused (channelPlay starts it). `proc`
+    // none is) as a recording channel: 16-bit, or float with ChannelFlags::SampleFloat.
+    // flags: ChannelFlags::RecordPause opens it paused (channelPlay starts it). `proc`
     // runs on the capture thread with each block, after the channel's
     // effects and encoders; false stops the recording. Needs recordInit().
     // The channel is freed with streamFree (or recordFree).
     using RecordProc = std::function<bool(const void* data, std::uint32_t bytes)>;
-    Handle recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+    Handle recordStart(std::uint32_t freq, std::uint32_t chans, ChannelFlags flags,
                        RecordProc proc = {});
 
     // ---- encoders on a channel, fed its data after the effects: a
@@ -255,16 +259,16 @@ public:
     // commandLine: an encoder program and its arguments (split as a shell
     // splits words, never run by a shell; looked for in the program's folder,
     // then on PATH, ".exe" dropped), fed a WAV stream on its standard input;
-    // with encode::ENCODE_PCM the name of a WAV file to write. flags:
-    // ENCODE_PCM, ENCODE_AUTOFREE (freed with the channel), ENCODE_FP_*.
+    // with encode::EncodeFlags::Pcm the name of a WAV file to write. flags:
+    // EncodeFlags::Pcm, EncodeFlags::AutoFree (freed with the channel), EncodeFlags::Fp*.
     // `output` receives the program's standard output (on a thread of its
     // own). Returns the encoder's handle.
     using EncodeOutput = std::function<void(const void* data, std::size_t bytes)>;
-    Handle encodeStart(Handle channel, const std::string& commandLine, std::uint32_t flags,
+    Handle encodeStart(Handle channel, const std::string& commandLine, encode::EncodeFlags flags,
                        EncodeOutput output = {});
-    // An encoder or a channel handle (any of its encoders): ACTIVE_PLAYING
-    // while it takes data, else ACTIVE_STOPPED.
-    std::uint32_t encodeIsActive(Handle handle);
+    // An encoder or a channel handle (any of its encoders): ActiveState::Playing
+    // while it takes data, else ActiveState::Stopped.
+    ActiveState encodeIsActive(Handle handle);
     // Finishes and frees the encoder (or every encoder of a channel).
     bool encodeStop(Handle handle);
     // The window layer's format choice, in place of a system codec chooser:
@@ -274,11 +278,11 @@ public:
     void setWaveFormatChooser(WaveFormatChooser chooser);
     // size 0: the bytes a format needs (18). Otherwise asks the chooser for
     // a format for this channel and writes it as WAVEFORMATEX into `buffer`;
-    // a cancel (or no chooser) is error 2000. flags: encode::ACM_DEFAULT.
+    // a cancel (or no chooser) is error 2000. flags: encode::FormatChoiceFlags::Default.
     std::uint32_t encodeGetACMFormat(Handle channel, void* buffer, std::uint32_t size,
-                                     const std::string& title, std::uint32_t flags);
+                                     const std::string& title, encode::FormatChoiceFlags flags);
     // Writes the channel's data to a WAV file in the given WAVEFORMATEX format.
-    Handle encodeStartACMFile(Handle channel, const void* format, std::uint32_t flags,
+    Handle encodeStartACMFile(Handle channel, const void* format, encode::EncodeFlags flags,
                               const std::string& file);
 
     // ---- DSP plug-ins: a started plug-in of `host` processes the channel's
@@ -292,13 +296,13 @@ private:
     Handle newHandle(); // under tableMutex_
     std::shared_ptr<Channel> effectOwner(Handle fx);
     void forgetEffects(const Channel* a, const Channel* b); // under tableMutex_
-    bool fail(int code) {
+    bool fail(ErrorCode code) {
         error_.store(code);
         return false;
     }
-    void ok() { error_.store(ERROR_OK); }
-    Handle finishCreate(std::unique_ptr<Source> source, std::uint32_t flags, bool isMusic,
-                        std::uint32_t ctype, std::string decoderName);
+    void ok() { error_.store(ErrorCode::Ok); }
+    Handle finishCreate(std::unique_ptr<Source> source, ChannelFlags flags, bool isMusic,
+                        ChannelType ctype, std::string decoderName);
     bool makePlayable(Channel& channel);
     void release(const std::shared_ptr<Channel>& channel);
     // Producer side, under the channel's mutex.
@@ -315,9 +319,9 @@ private:
     static bool feedRecording(Channel& channel, float* frames, std::size_t count,
                               const RecordProc& proc);
     Handle addEncoder(const std::shared_ptr<Channel>& channel,
-                      std::unique_ptr<encode::Encoder> encoder, std::uint32_t flags);
+                      std::unique_ptr<encode::Encoder> encoder, encode::EncodeFlags flags);
 
-    std::atomic<int> error_{ERROR_OK};
+    std::atomic<ErrorCode> error_{ErrorCode::Ok};
 
     mutable std::mutex setupMutex_;
     std::unique_ptr<Mixer> mixer_;

@@ -33,17 +33,17 @@ std::vector<std::string> systemSoundFonts() {
 
 } // namespace
 
-Handle Engine::finishCreate(std::unique_ptr<Source> source, std::uint32_t flags, bool isMusic,
-                            std::uint32_t ctype, std::string decoderName) {
+Handle Engine::finishCreate(std::unique_ptr<Source> source, ChannelFlags flags, bool isMusic,
+                            ChannelType ctype, std::string decoderName) {
     auto channel = std::make_shared<Channel>();
     channel->source = std::move(source);
     channel->flags = flags;
     channel->isMusic = isMusic;
     channel->ctype = ctype;
     channel->decoderName = std::move(decoderName);
-    if (!(flags & STREAM_DECODE)) {
+    if (!any(flags & ChannelFlags::StreamDecode)) {
         if (!makePlayable(*channel)) {
-            fail(ERROR_NOCHAN);
+            fail(ErrorCode::NoChan);
             return 0;
         }
         channel->base = Channel::Mark{0, channel->source->positionFrames()};
@@ -53,40 +53,40 @@ Handle Engine::finishCreate(std::unique_ptr<Source> source, std::uint32_t flags,
     return handle;
 }
 
-Handle Engine::streamCreate(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+Handle Engine::streamCreate(std::uint32_t freq, std::uint32_t chans, ChannelFlags flags,
                             StreamProc proc) {
-    if (!initialised_.load()) return fail(ERROR_INIT), 0;
-    if (freq < 100 || freq > 768000) return fail(ERROR_FREQ), 0;
-    if (chans < 1 || chans > 32) return fail(ERROR_ILLPARAM), 0;
+    if (!initialised_.load()) return fail(ErrorCode::Init), 0;
+    if (freq < 100 || freq > 768000) return fail(ErrorCode::Freq), 0;
+    if (chans < 1 || chans > 32) return fail(ErrorCode::IllParam), 0;
     return finishCreate(std::make_unique<UserStream>(freq, chans, std::move(proc)), flags, false,
-                        CTYPE_STREAM, "user");
+                        ChannelType::Stream, "user");
 }
 
 Handle Engine::streamCreateFile(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                                std::uint32_t flags) {
+                                ChannelFlags flags) {
     return createWith(DecoderKind::Core, path, offset, length, flags);
 }
 
 Handle Engine::musicLoad(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                         std::uint32_t flags, std::uint32_t freq) {
+                         ChannelFlags flags, std::uint32_t freq) {
     return createWith(DecoderKind::Module, path, offset, length, flags, freq);
 }
 
 Handle Engine::createWith(DecoderKind kind, const std::string& path, std::uint64_t offset,
-                          std::uint64_t length, std::uint32_t flags, std::uint32_t freq) {
-    if (!initialised_.load()) return fail(ERROR_INIT), 0;
+                          std::uint64_t length, ChannelFlags flags, std::uint32_t freq) {
+    if (!initialised_.load()) return fail(ErrorCode::Init), 0;
     // Whole files only: the player always opens offset 0, length 0.
-    if (offset != 0 || length != 0) return fail(ERROR_NOTAVAIL), 0;
+    if (offset != 0 || length != 0) return fail(ErrorCode::NotAvail), 0;
     if (freq == 0) freq = outputRate_.load();
-    int error = ERROR_FILEFORM;
+    ErrorCode error = ErrorCode::FileForm;
     std::unique_ptr<Source> source;
     bool isMusic = false;
-    std::uint32_t ctype = CTYPE_STREAM;
+    ChannelType ctype = ChannelType::Stream;
     switch (kind) {
     case DecoderKind::Module:
         source = openModule(path, flags, freq, error);
         isMusic = true;
-        ctype = CTYPE_MUSIC_MOD;
+        ctype = ChannelType::MusicMod;
         break;
     case DecoderKind::Mpc:
         source = openMpc(path, error);
@@ -94,7 +94,8 @@ Handle Engine::createWith(DecoderKind kind, const std::string& path, std::uint64
     case DecoderKind::Ofr: {
         // No free OptimFROG decoder exists: this step opens nothing.
         std::error_code ec;
-        error = std::filesystem::is_regular_file(path, ec) ? ERROR_FILEFORM : ERROR_FILEOPEN;
+        error =
+            std::filesystem::is_regular_file(path, ec) ? ErrorCode::FileForm : ErrorCode::FileOpen;
         break;
     }
     case DecoderKind::Midi: {
@@ -122,29 +123,30 @@ Handle Engine::createWith(DecoderKind kind, const std::string& path, std::uint64
     return finishCreate(std::move(source), flags, isMusic, ctype, std::string(decoderName(kind)));
 }
 
-Handle Engine::tempoCreate(Handle sourceHandle, std::uint32_t flags) {
+Handle Engine::tempoCreate(Handle sourceHandle, ChannelFlags flags) {
     std::shared_ptr<Channel> source = find(sourceHandle);
     if (!source) return 0;
     {
         std::lock_guard lock(source->mutex);
-        if (source->playback) return fail(ERROR_DECODE), 0;
-        if (source->wrapped) return fail(ERROR_ALREADY), 0;
+        if (source->playback) return fail(ErrorCode::Decode), 0;
+        if (source->wrapped) return fail(ErrorCode::Already), 0;
         source->wrapped = true;
     }
     auto tempo = std::make_unique<TempoSource>(source);
     auto channel = std::make_shared<Channel>();
     channel->source = std::move(tempo);
-    channel->flags = (flags & (STREAM_DECODE | FX_FREESOURCE)) | (source->flags & SAMPLE_FLOAT) |
-                     (flags & SAMPLE_FLOAT);
-    channel->ctype = CTYPE_STREAM_TEMPO;
+    channel->flags = (flags & (ChannelFlags::StreamDecode | ChannelFlags::FxFreeSource)) |
+                     (source->flags & ChannelFlags::SampleFloat) |
+                     (flags & ChannelFlags::SampleFloat);
+    channel->ctype = ChannelType::StreamTempo;
     channel->decoderName = source->decoderName;
     channel->sourceChannel = source;
-    channel->freeSource = (flags & FX_FREESOURCE) != 0;
-    if (!(flags & STREAM_DECODE)) {
+    channel->freeSource = any(flags & ChannelFlags::FxFreeSource);
+    if (!any(flags & ChannelFlags::StreamDecode)) {
         if (!makePlayable(*channel)) {
             std::lock_guard lock(source->mutex);
             source->wrapped = false;
-            return fail(ERROR_NOCHAN), 0;
+            return fail(ErrorCode::NoChan), 0;
         }
         channel->base = Channel::Mark{0, channel->source->positionFrames()};
     }
@@ -159,22 +161,22 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     if (channel->recorder) {
         // Not under the channel's mutex: pausing waits for the capture
         // thread, which takes it.
-        channel->recorder->setState(ACTIVE_PLAYING);
+        channel->recorder->setState(ActiveState::Playing);
         ok();
         return true;
     }
     std::lock_guard lock(channel->mutex);
-    if (!channel->playback) return fail(ERROR_DECODE);
-    if (!output_->isOpen()) return fail(ERROR_START);
+    if (!channel->playback) return fail(ErrorCode::Decode);
+    if (!output_->isOpen()) return fail(ErrorCode::Start);
     Playback& pb = *channel->playback;
-    const std::uint32_t state = pb.state.load();
+    const ActiveState state = pb.state.load();
     const bool ended = pb.endOfData.load() && pb.ring.readable() == 0;
-    if (!restart && (state == ACTIVE_PLAYING || state == ACTIVE_STALLED)) {
+    if (!restart && (state == ActiveState::Playing || state == ActiveState::Stalled)) {
         ok();
         return true;
     }
-    if (!restart && state == ACTIVE_PAUSED) {
-        pb.state.store(ACTIVE_PLAYING);
+    if (!restart && state == ActiveState::Paused) {
+        pb.state.store(ActiveState::Playing);
         wake();
         ok();
         return true;
@@ -185,7 +187,7 @@ bool Engine::channelPlay(Handle handle, bool restart) {
         flushLocked(*channel);
     }
     fill(*channel); // play starts from a full buffer
-    pb.state.store(ACTIVE_PLAYING);
+    pb.state.store(ActiveState::Playing);
     wake();
     ok();
     return true;
@@ -195,21 +197,22 @@ bool Engine::channelPause(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
     if (channel->recorder) {
-        const std::uint32_t state = channel->recorder->state();
-        if (state == ACTIVE_PAUSED) return fail(ERROR_ALREADY);
-        if (state != ACTIVE_PLAYING) return fail(ERROR_NOPLAY);
-        channel->recorder->setState(ACTIVE_PAUSED);
+        const ActiveState state = channel->recorder->state();
+        if (state == ActiveState::Paused) return fail(ErrorCode::Already);
+        if (state != ActiveState::Playing) return fail(ErrorCode::NoPlay);
+        channel->recorder->setState(ActiveState::Paused);
         ok();
         return true;
     }
     std::lock_guard lock(channel->mutex);
-    if (!channel->playback) return fail(ERROR_DECODE);
-    std::uint32_t state = channel->playback->state.load();
-    if (state == ACTIVE_PAUSED) return fail(ERROR_ALREADY);
-    if (state != ACTIVE_PLAYING && state != ACTIVE_STALLED) return fail(ERROR_NOPLAY);
+    if (!channel->playback) return fail(ErrorCode::Decode);
+    ActiveState state = channel->playback->state.load();
+    if (state == ActiveState::Paused) return fail(ErrorCode::Already);
+    if (state != ActiveState::Playing && state != ActiveState::Stalled)
+        return fail(ErrorCode::NoPlay);
     // The callback may move PLAYING to STALLED or STOPPED meanwhile: retry.
-    while (!channel->playback->state.compare_exchange_weak(state, ACTIVE_PAUSED)) {
-        if (state == ACTIVE_STOPPED) return fail(ERROR_NOPLAY);
+    while (!channel->playback->state.compare_exchange_weak(state, ActiveState::Paused)) {
+        if (state == ActiveState::Stopped) return fail(ErrorCode::NoPlay);
     }
     ok();
     return true;
@@ -219,14 +222,14 @@ bool Engine::channelStop(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
     if (channel->recorder) {
-        channel->recorder->setState(ACTIVE_STOPPED);
+        channel->recorder->setState(ActiveState::Stopped);
         ok();
         return true;
     }
     std::lock_guard lock(channel->mutex);
-    if (!channel->playback) return fail(ERROR_DECODE);
+    if (!channel->playback) return fail(ErrorCode::Decode);
     Playback& pb = *channel->playback;
-    if (pb.state.load() == ACTIVE_STOPPED) {
+    if (pb.state.load() == ActiveState::Stopped) {
         ok();
         return true;
     }
@@ -238,24 +241,24 @@ bool Engine::channelStop(Handle handle) {
         channel->source->seek(heard);
         flushLocked(*channel);
     }
-    pb.state.store(ACTIVE_STOPPED);
+    pb.state.store(ActiveState::Stopped);
     ok();
     return true;
 }
 
-std::uint32_t Engine::channelIsActive(Handle handle) {
+ActiveState Engine::channelIsActive(Handle handle) {
     std::shared_ptr<Channel> channel = find(handle);
-    if (!channel) return ACTIVE_STOPPED;
+    if (!channel) return ActiveState::Stopped;
     ok();
     if (channel->recorder) return channel->recorder->state();
     if (!channel->playback) {
         // A decoding channel is "playing" until its source ends.
         std::lock_guard lock(channel->mutex);
         const auto length = channel->source->lengthFrames();
-        if (length && channel->source->positionFrames() >= *length) return ACTIVE_STOPPED;
-        return channel->sourceEnded ? ACTIVE_STOPPED : ACTIVE_PLAYING;
+        if (length && channel->source->positionFrames() >= *length) return ActiveState::Stopped;
+        return channel->sourceEnded ? ActiveState::Stopped : ActiveState::Playing;
     }
-    std::uint32_t state = channel->playback->state.load();
+    ActiveState state = channel->playback->state.load();
     if (state == kStateHeld) {
         std::lock_guard lock(channel->mutex);
         state = channel->playback->state.load();
@@ -277,55 +280,55 @@ bool Engine::channelGetInfo(Handle handle, ChannelInfo& info) {
     return true;
 }
 
-std::uint64_t Engine::channelGetLength(Handle handle, std::uint32_t mode) {
+std::uint64_t Engine::channelGetLength(Handle handle, PosMode mode) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return kBadPosition;
-    if (mode != POS_BYTE) return fail(ERROR_NOTAVAIL), kBadPosition;
+    if (mode != PosMode::Byte) return fail(ErrorCode::NotAvail), kBadPosition;
     std::lock_guard lock(channel->mutex);
-    if (channel->isMusic && !(channel->flags & MUSIC_PRESCAN))
-        return fail(ERROR_NOTAVAIL), kBadPosition;
+    if (channel->isMusic && !any(channel->flags & ChannelFlags::MusicPrescan))
+        return fail(ErrorCode::NotAvail), kBadPosition;
     const auto frames = channel->source->lengthFrames();
-    if (!frames) return fail(ERROR_NOTAVAIL), kBadPosition;
+    if (!frames) return fail(ErrorCode::NotAvail), kBadPosition;
     ok();
     return *frames * channel->bytesPerFrame();
 }
 
-std::uint64_t Engine::channelGetPosition(Handle handle, std::uint32_t mode) {
+std::uint64_t Engine::channelGetPosition(Handle handle, PosMode mode) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return kBadPosition;
-    if (mode != POS_BYTE) return fail(ERROR_NOTAVAIL), kBadPosition;
+    if (mode != PosMode::Byte) return fail(ErrorCode::NotAvail), kBadPosition;
     std::lock_guard lock(channel->mutex);
     ok();
     return heardFrameLocked(*channel) * channel->bytesPerFrame();
 }
 
-bool Engine::channelSetPosition(Handle handle, std::uint64_t position, std::uint32_t mode) {
+bool Engine::channelSetPosition(Handle handle, std::uint64_t position, PosMode mode) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
-    if (mode != POS_BYTE) return fail(ERROR_NOTAVAIL);
+    if (mode != PosMode::Byte) return fail(ErrorCode::NotAvail);
     std::lock_guard lock(channel->mutex);
-    if (channel->isMusic && !(channel->flags & MUSIC_PRESCAN) && position != 0)
-        return fail(ERROR_NOTAVAIL);
+    if (channel->isMusic && !any(channel->flags & ChannelFlags::MusicPrescan) && position != 0)
+        return fail(ErrorCode::NotAvail);
     const std::uint64_t frame = position / std::max<std::uint32_t>(channel->bytesPerFrame(), 1);
     const auto length = channel->source->lengthFrames();
-    if (length && frame > *length) return fail(ERROR_POSITION);
+    if (length && frame > *length) return fail(ErrorCode::Position);
     if (!channel->playback) {
         channel->sourceEnded = false;
-        if (!channel->source->seek(frame)) return fail(ERROR_POSITION);
+        if (!channel->source->seek(frame)) return fail(ErrorCode::Position);
         channel->effects.reset();
         ok();
         return true;
     }
     Playback& pb = *channel->playback;
-    const std::uint32_t before = pb.state.load();
+    const ActiveState before = pb.state.load();
     pb.state.store(kStateHeld);
     const bool done = channel->source->seek(frame);
     flushLocked(*channel);
-    const bool running = before == ACTIVE_PLAYING || before == ACTIVE_STALLED;
-    if (running || before == ACTIVE_PAUSED) fill(*channel);
-    pb.state.store(running ? ACTIVE_PLAYING : before);
+    const bool running = before == ActiveState::Playing || before == ActiveState::Stalled;
+    if (running || before == ActiveState::Paused) fill(*channel);
+    pb.state.store(running ? ActiveState::Playing : before);
     if (running) wake();
-    if (!done) return fail(ERROR_POSITION);
+    if (!done) return fail(ErrorCode::Position);
     ok();
     return true;
 }
@@ -336,7 +339,7 @@ double Engine::channelBytes2Seconds(Handle handle, std::uint64_t bytes) {
     std::lock_guard lock(channel->mutex);
     const SourceFormat f = channel->source->format();
     const std::uint32_t perFrame = channel->bytesPerFrame();
-    if (perFrame == 0 || f.rate == 0) return fail(ERROR_NOTAVAIL), -1.0;
+    if (perFrame == 0 || f.rate == 0) return fail(ErrorCode::NotAvail), -1.0;
     ok();
     return double(bytes / perFrame) / double(f.rate);
 }
@@ -344,21 +347,21 @@ double Engine::channelBytes2Seconds(Handle handle, std::uint64_t bytes) {
 std::uint64_t Engine::channelSeconds2Bytes(Handle handle, double seconds) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return kBadPosition;
-    if (!(seconds >= 0.0)) return fail(ERROR_ILLPARAM), kBadPosition;
+    if (!(seconds >= 0.0)) return fail(ErrorCode::IllParam), kBadPosition;
     std::lock_guard lock(channel->mutex);
     const SourceFormat f = channel->source->format();
     ok();
     return std::uint64_t(std::floor(seconds * double(f.rate))) * channel->bytesPerFrame();
 }
 
-bool Engine::channelSetAttribute(Handle handle, std::uint32_t attrib, float value) {
+bool Engine::channelSetAttribute(Handle handle, Attribute attrib, float value) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
-    if (!std::isfinite(value)) return fail(ERROR_ILLPARAM);
+    if (!std::isfinite(value)) return fail(ErrorCode::IllParam);
     std::lock_guard lock(channel->mutex);
-    if (attrib == ATTRIB_VOL || attrib == ATTRIB_PAN) {
-        if (!channel->playback) return fail(ERROR_DECODE);
-        if (attrib == ATTRIB_VOL)
+    if (attrib == Attribute::Volume || attrib == Attribute::Pan) {
+        if (!channel->playback) return fail(ErrorCode::Decode);
+        if (attrib == Attribute::Volume)
             channel->playback->volume.store(std::max(value, 0.0f));
         else
             channel->playback->pan.store(std::clamp(value, -1.0f, 1.0f));
@@ -366,63 +369,63 @@ bool Engine::channelSetAttribute(Handle handle, std::uint32_t attrib, float valu
         return true;
     }
     auto* tempo = dynamic_cast<TempoSource*>(channel->source.get());
-    if (!tempo) return fail(ERROR_ILLTYPE);
+    if (!tempo) return fail(ErrorCode::IllType);
     switch (attrib) {
-    case ATTRIB_TEMPO:
+    case Attribute::Tempo:
         tempo->setTempo(std::clamp(value, -95.0f, 5000.0f));
         break;
-    case ATTRIB_TEMPO_PITCH:
+    case Attribute::TempoPitch:
         tempo->setPitch(std::clamp(value, -60.0f, 60.0f));
         break;
-    case ATTRIB_TEMPO_FREQ: {
+    case Attribute::TempoFreq: {
         const float native = float(tempo->format().rate);
         tempo->setFreq(value <= 0.0f ? 0.0f : std::clamp(value, native * 0.05f, native * 50.0f));
         break;
     }
     default:
-        return fail(ERROR_ILLTYPE);
+        return fail(ErrorCode::IllType);
     }
     ok();
     return true;
 }
 
-bool Engine::channelGetAttribute(Handle handle, std::uint32_t attrib, float& value) {
+bool Engine::channelGetAttribute(Handle handle, Attribute attrib, float& value) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    if (attrib == ATTRIB_VOL || attrib == ATTRIB_PAN) {
-        if (!channel->playback) return fail(ERROR_DECODE);
-        value =
-            attrib == ATTRIB_VOL ? channel->playback->volume.load() : channel->playback->pan.load();
+    if (attrib == Attribute::Volume || attrib == Attribute::Pan) {
+        if (!channel->playback) return fail(ErrorCode::Decode);
+        value = attrib == Attribute::Volume ? channel->playback->volume.load()
+                                            : channel->playback->pan.load();
         ok();
         return true;
     }
     auto* tempo = dynamic_cast<TempoSource*>(channel->source.get());
-    if (!tempo) return fail(ERROR_ILLTYPE);
+    if (!tempo) return fail(ErrorCode::IllType);
     switch (attrib) {
-    case ATTRIB_TEMPO:
+    case Attribute::Tempo:
         value = tempo->tempo();
         break;
-    case ATTRIB_TEMPO_PITCH:
+    case Attribute::TempoPitch:
         value = tempo->pitch();
         break;
-    case ATTRIB_TEMPO_FREQ:
+    case Attribute::TempoFreq:
         value = tempo->freq();
         break;
     default:
-        return fail(ERROR_ILLTYPE);
+        return fail(ErrorCode::IllType);
     }
     ok();
     return true;
 }
 
-std::optional<std::string> Engine::channelGetTags(Handle handle, std::uint32_t type) {
+std::optional<std::string> Engine::channelGetTags(Handle handle, TagType type) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return std::nullopt;
     std::lock_guard lock(channel->mutex);
     auto text = channel->source->tag(type);
     if (!text)
-        fail(ERROR_NOTAVAIL);
+        fail(ErrorCode::NotAvail);
     else
         ok();
     return text;
@@ -439,19 +442,19 @@ std::shared_ptr<Channel> Engine::effectOwner(Handle fx) {
     std::lock_guard lock(tableMutex_);
     auto at = effectOwners_.find(fx);
     std::shared_ptr<Channel> owner = at == effectOwners_.end() ? nullptr : at->second.lock();
-    if (!owner) error_.store(ERROR_HANDLE);
+    if (!owner) error_.store(ErrorCode::BadHandle);
     return owner;
 }
 
-Handle Engine::channelSetFX(Handle handle, std::uint32_t type, int priority) {
+Handle Engine::channelSetFX(Handle handle, effects::EffectType type, int priority) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
     auto effect = effects::createEffect(type);
-    if (!effect) return fail(ERROR_ILLTYPE), 0;
+    if (!effect) return fail(ErrorCode::IllType), 0;
     // The amplifier's delay is given in bytes of the channel's data.
-    if (type == effects::FX_BFX_DAMP)
-        static_cast<effects::Damp&>(*effect).setSampleBytes((channel->flags & SAMPLE_FLOAT) ? 4
-                                                                                            : 2);
+    if (type == effects::EffectType::Damp)
+        static_cast<effects::Damp&>(*effect).setSampleBytes(
+            any(channel->flags & ChannelFlags::SampleFloat) ? 4 : 2);
     return channelAddEffect(handle, priority, std::move(effect));
 }
 
@@ -459,7 +462,7 @@ Handle Engine::channelAddEffect(Handle handle, int priority,
                                 std::unique_ptr<effects::Effect> effect) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
-    if (!effect) return fail(ERROR_ILLPARAM), 0;
+    if (!effect) return fail(ErrorCode::IllParam), 0;
     Handle fx = 0;
     {
         std::lock_guard lock(tableMutex_);
@@ -477,7 +480,7 @@ bool Engine::channelRemoveFX(Handle handle, Handle fx) {
     if (!channel) return false;
     {
         std::lock_guard lock(channel->mutex);
-        if (!channel->effects.remove(fx)) return fail(ERROR_HANDLE);
+        if (!channel->effects.remove(fx)) return fail(ErrorCode::BadHandle);
     }
     std::lock_guard lock(tableMutex_);
     effectOwners_.erase(fx);
@@ -489,8 +492,8 @@ bool Engine::fxSetParameters(Handle fx, const effects::Parameters& params) {
     std::shared_ptr<Channel> channel = effectOwner(fx);
     if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    if (!channel->effects.find(fx)) return fail(ERROR_HANDLE);
-    if (!channel->effects.setParameters(fx, params)) return fail(ERROR_ILLPARAM);
+    if (!channel->effects.find(fx)) return fail(ErrorCode::BadHandle);
+    if (!channel->effects.setParameters(fx, params)) return fail(ErrorCode::IllParam);
     ok();
     return true;
 }
@@ -499,8 +502,8 @@ bool Engine::fxGetParameters(Handle fx, effects::Parameters& params) {
     std::shared_ptr<Channel> channel = effectOwner(fx);
     if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    if (!channel->effects.find(fx)) return fail(ERROR_HANDLE);
-    if (!channel->effects.getParameters(fx, params)) return fail(ERROR_ILLPARAM);
+    if (!channel->effects.find(fx)) return fail(ErrorCode::BadHandle);
+    if (!channel->effects.getParameters(fx, params)) return fail(ErrorCode::IllParam);
     ok();
     return true;
 }

@@ -64,12 +64,12 @@ std::size_t readDecoding(Channel& channel, float* out, std::size_t frames) {
 std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t length) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return kBadData;
-    if (!buffer) return fail(ERROR_ILLPARAM), kBadData;
+    if (!buffer) return fail(ErrorCode::IllParam), kBadData;
     std::lock_guard lock(channel->mutex);
     const SourceFormat f = channel->source->format();
-    if (f.channels == 0) return fail(ERROR_NOTAVAIL), kBadData;
-    const bool isFloat = (channel->flags & SAMPLE_FLOAT) != 0;
-    const bool fft = length == DATA_FFT1024;
+    if (f.channels == 0) return fail(ErrorCode::NotAvail), kBadData;
+    const bool isFloat = any(channel->flags & ChannelFlags::SampleFloat);
+    const bool fft = length == bits(DataRequest::Fft1024);
     std::size_t frames = fft ? Spectrum::kSize : length / channel->bytesPerFrame();
     // Decoding channels reuse the channel's block buffer (under its mutex).
     std::vector<float> local;
@@ -92,11 +92,12 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
         frames = readDecoding(*channel, data.data(), frames);
         // A network stream waiting for data gives nothing this time.
         if (frames == 0 && !fft && channel->source->waiting()) return ok(), 0u;
-        if (frames == 0 && !fft) return fail(ERROR_ENDED), kBadData;
+        if (frames == 0 && !fft) return fail(ErrorCode::Ended), kBadData;
     } else {
-        const std::uint32_t state = channel->playback->state.load();
-        if (state != ACTIVE_PLAYING && state != ACTIVE_PAUSED && state != ACTIVE_STALLED)
-            return fail(ERROR_NOPLAY), kBadData;
+        const ActiveState state = channel->playback->state.load();
+        if (state != ActiveState::Playing && state != ActiveState::Paused &&
+            state != ActiveState::Stalled)
+            return fail(ErrorCode::NoPlay), kBadData;
         // The ring holds stereo frames at the output rate; hand them out in the
         // channel's own channel count.
         std::vector<float> stereo(frames * 2);
@@ -157,14 +158,14 @@ std::uint32_t Engine::channelGetLevel(Handle handle) {
         const std::size_t frames = std::max<std::size_t>(f.rate / 50, 1);
         std::vector<float> data(frames * f.channels);
         const std::size_t got = readDecoding(*channel, data.data(), frames);
-        if (got == 0) return fail(ERROR_ENDED), kBadData;
+        if (got == 0) return fail(ErrorCode::Ended), kBadData;
         for (std::size_t i = 0; i < got; ++i) {
             left = std::max(left, std::fabs(data[i * f.channels]));
             right = std::max(right, std::fabs(data[i * f.channels + (f.channels > 1 ? 1 : 0)]));
         }
     } else {
-        const std::uint32_t state = channel->playback->state.load();
-        if (state != ACTIVE_PLAYING && state != ACTIVE_STALLED) {
+        const ActiveState state = channel->playback->state.load();
+        if (state != ActiveState::Playing && state != ActiveState::Stalled) {
             ok();
             return 0;
         }

@@ -14,7 +14,8 @@ namespace audio {
 namespace {
 
 encode::SampleType sampleTypeOf(const Channel& channel) {
-    return (channel.flags & SAMPLE_FLOAT) ? encode::SampleType::Float32 : encode::SampleType::Int16;
+    return any(channel.flags & ChannelFlags::SampleFloat) ? encode::SampleType::Float32
+                                                          : encode::SampleType::Int16;
 }
 
 void stopEntry(EncoderEntry& entry, bool free) {
@@ -26,15 +27,15 @@ void stopEntry(EncoderEntry& entry, bool free) {
 } // namespace
 
 Handle Engine::addEncoder(const std::shared_ptr<Channel>& channel,
-                          std::unique_ptr<encode::Encoder> encoder, std::uint32_t flags) {
+                          std::unique_ptr<encode::Encoder> encoder, encode::EncodeFlags flags) {
     auto entry = std::make_shared<EncoderEntry>();
     entry->encoder = std::move(encoder);
-    entry->autoFree = (flags & encode::ENCODE_AUTOFREE) != 0;
+    entry->autoFree = any(flags & encode::EncodeFlags::AutoFree);
     {
         std::lock_guard lock(tableMutex_);
         // The channel may have been freed meanwhile: its encoder then ends here.
         if (channels_.find(channel->handle) == channels_.end()) {
-            error_.store(ERROR_HANDLE);
+            error_.store(ErrorCode::BadHandle);
             entry->encoder->stop();
             return 0;
         }
@@ -55,11 +56,11 @@ void Engine::finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries) 
         if (entry->autoFree) encoders_.erase(entry->handle);
 }
 
-Handle Engine::encodeStart(Handle handle, const std::string& commandLine, std::uint32_t flags,
+Handle Engine::encodeStart(Handle handle, const std::string& commandLine, encode::EncodeFlags flags,
                            EncodeOutput output) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
-    if (channel->playback) return fail(ERROR_NOTAVAIL), 0; // fed only where data is read
+    if (channel->playback) return fail(ErrorCode::NotAvail), 0; // fed only where data is read
     encode::SampleType type;
     SourceFormat f;
     {
@@ -67,22 +68,22 @@ Handle Engine::encodeStart(Handle handle, const std::string& commandLine, std::u
         type = sampleTypeOf(*channel);
         f = channel->source->format();
     }
-    if (f.channels == 0 || f.channels > 0xFFFF) return fail(ERROR_FORMAT), 0;
+    if (f.channels == 0 || f.channels > 0xFFFF) return fail(ErrorCode::Format), 0;
     const encode::WaveFormat out =
         encode::outputFormat(type, std::uint16_t(f.channels), f.rate, flags);
     std::unique_ptr<encode::Encoder> encoder;
-    if (flags & encode::ENCODE_PCM) {
+    if (any(flags & encode::EncodeFlags::Pcm)) {
         encoder = encode::WavFileEncoder::open(commandLine, out, type);
     } else {
         encode::ChildEncoder::Options options;
         options.output = std::move(output);
         encoder = encode::ChildEncoder::start(commandLine, out, type, options);
     }
-    if (!encoder) return fail(ERROR_FILEOPEN), 0;
+    if (!encoder) return fail(ErrorCode::FileOpen), 0;
     return addEncoder(channel, std::move(encoder), flags);
 }
 
-std::uint32_t Engine::encodeIsActive(Handle handle) {
+ActiveState Engine::encodeIsActive(Handle handle) {
     std::vector<std::shared_ptr<EncoderEntry>> entries;
     {
         std::lock_guard lock(tableMutex_);
@@ -95,16 +96,17 @@ std::uint32_t Engine::encodeIsActive(Handle handle) {
                 if (owner && owner->handle == handle) entries.push_back(ref.entry);
             }
         } else {
-            error_.store(ERROR_HANDLE);
-            return ACTIVE_STOPPED;
+            error_.store(ErrorCode::BadHandle);
+            return ActiveState::Stopped;
         }
     }
     ok();
     for (const auto& entry : entries) {
         std::lock_guard lock(entry->mutex);
-        if (entry->encoder && !entry->ended && entry->encoder->isActive()) return ACTIVE_PLAYING;
+        if (entry->encoder && !entry->ended && entry->encoder->isActive())
+            return ActiveState::Playing;
     }
-    return ACTIVE_STOPPED;
+    return ActiveState::Stopped;
 }
 
 bool Engine::encodeStop(Handle handle) {
@@ -126,7 +128,7 @@ bool Engine::encodeStop(Handle handle) {
                 }
             }
         } else {
-            return fail(ERROR_HANDLE);
+            return fail(ErrorCode::BadHandle);
         }
     }
     for (const EncoderRef& ref : refs) {
@@ -147,11 +149,12 @@ void Engine::setWaveFormatChooser(WaveFormatChooser chooser) {
 }
 
 std::uint32_t Engine::encodeGetACMFormat(Handle handle, void* buffer, std::uint32_t size,
-                                         const std::string& title, std::uint32_t flags) {
+                                         const std::string& title,
+                                         encode::FormatChoiceFlags flags) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
     if (size == 0) return ok(), std::uint32_t(encode::kWaveFormatExSize);
-    if (!buffer || size < encode::kWaveFormatExSize) return fail(ERROR_ILLPARAM), 0;
+    if (!buffer || size < encode::kWaveFormatExSize) return fail(ErrorCode::IllParam), 0;
     encode::SampleType type;
     SourceFormat f;
     {
@@ -164,31 +167,31 @@ std::uint32_t Engine::encodeGetACMFormat(Handle handle, void* buffer, std::uint3
         std::lock_guard lock(tableMutex_);
         chooser = chooser_;
     }
-    if (!chooser) return fail(encode::ERROR_ACM_CANCEL), 0;
+    if (!chooser) return fail(ErrorCode::FormatChoiceCancelled), 0;
     const auto choices = encode::waveFormatChoices(std::uint16_t(f.channels), f.rate, type, flags);
     const std::optional<encode::WaveFormat> chosen = chooser(choices, title);
-    if (!chosen || !chosen->valid()) return fail(encode::ERROR_ACM_CANCEL), 0;
+    if (!chosen || !chosen->valid()) return fail(ErrorCode::FormatChoiceCancelled), 0;
     const std::string form = encode::toWaveFormatEx(*chosen);
     std::memcpy(buffer, form.data(), form.size());
     ok();
     return std::uint32_t(form.size());
 }
 
-Handle Engine::encodeStartACMFile(Handle handle, const void* format, std::uint32_t flags,
+Handle Engine::encodeStartACMFile(Handle handle, const void* format, encode::EncodeFlags flags,
                                   const std::string& file) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return 0;
-    if (channel->playback) return fail(ERROR_NOTAVAIL), 0;
-    if (!format) return fail(ERROR_ILLPARAM), 0;
+    if (channel->playback) return fail(ErrorCode::NotAvail), 0;
+    if (!format) return fail(ErrorCode::IllParam), 0;
     const auto wave = encode::fromWaveFormatEx(format, encode::kWaveFormatExSize);
-    if (!wave) return fail(ERROR_FORMAT), 0;
+    if (!wave) return fail(ErrorCode::Format), 0;
     encode::SampleType type;
     {
         std::lock_guard lock(channel->mutex);
         type = sampleTypeOf(*channel);
     }
     auto encoder = encode::WavFileEncoder::open(file, *wave, type);
-    if (!encoder) return fail(ERROR_FILEOPEN), 0;
+    if (!encoder) return fail(ErrorCode::FileOpen), 0;
     return addEncoder(channel, std::move(encoder), flags);
 }
 

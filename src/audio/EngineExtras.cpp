@@ -26,22 +26,22 @@ bool looksLikeSoundFont(const std::string& path) {
 Handle Engine::midiFontInit(const std::string& path, std::uint32_t /*flags*/) {
     if (!looksLikeSoundFont(path)) {
         std::ifstream probe(path, std::ios::binary);
-        return fail(probe ? ERROR_FILEFORM : ERROR_FILEOPEN), 0;
+        return fail(probe ? ErrorCode::FileForm : ErrorCode::FileOpen), 0;
     }
     std::lock_guard lock(tableMutex_);
     const Handle handle = newHandle();
     fonts_.emplace(handle, Font{path});
-    error_.store(ERROR_OK);
+    error_.store(ErrorCode::Ok);
     return handle;
 }
 
 bool Engine::midiFontFree(Handle font) {
     std::lock_guard lock(tableMutex_);
     if (fonts_.erase(font) == 0) {
-        error_.store(ERROR_HANDLE);
+        error_.store(ErrorCode::BadHandle);
         return false;
     }
-    error_.store(ERROR_OK);
+    error_.store(ErrorCode::Ok);
     return true;
 }
 
@@ -52,14 +52,14 @@ bool Engine::midiStreamSetFonts(Handle handle, const std::vector<MidiFont>& font
         for (const MidiFont& f : fonts) {
             auto at = fonts_.find(f.font);
             if (at == fonts_.end()) {
-                error_.store(ERROR_HANDLE);
+                error_.store(ErrorCode::BadHandle);
                 return false;
             }
             paths.push_back(at->second.path);
         }
         if (handle == 0) {
             defaultFonts_ = fonts;
-            error_.store(ERROR_OK);
+            error_.store(ErrorCode::Ok);
             return true;
         }
     }
@@ -69,8 +69,8 @@ bool Engine::midiStreamSetFonts(Handle handle, const std::vector<MidiFont>& font
     std::shared_ptr<Channel> target = channel->sourceChannel ? channel->sourceChannel : channel;
     std::lock_guard lock(target->mutex);
     auto* midi = dynamic_cast<MidiSource*>(target->source.get());
-    if (!midi) return fail(ERROR_ILLTYPE);
-    if (!midi->setFonts(paths) && !paths.empty()) return fail(ERROR_FILEFORM);
+    if (!midi) return fail(ErrorCode::IllType);
+    if (!midi->setFonts(paths) && !paths.empty()) return fail(ErrorCode::FileForm);
     ok();
     return true;
 }
@@ -84,31 +84,31 @@ std::string Engine::cdDevice() const {
 }
 
 bool Engine::cdDoorIsOpen(int drive) {
-    if (drive != 0) return fail(ERROR_DEVICE);
+    if (drive != 0) return fail(ErrorCode::Device);
     const std::string device = cdDevice();
-    if (device.empty()) return fail(ERROR_DEVICE);
+    if (device.empty()) return fail(ErrorCode::Device);
     ok();
     return cdTrayIsOpen(device);
 }
 
 bool Engine::cdDoor(int drive, int action) {
-    if (drive != 0) return fail(ERROR_DEVICE);
+    if (drive != 0) return fail(ErrorCode::Device);
     const std::string device = cdDevice();
-    if (device.empty()) return fail(ERROR_DEVICE);
-    if (action != 0 && action != 1) return fail(ERROR_ILLPARAM);
-    if (!(action == 1 ? cdOpenTray(device) : cdCloseTray(device))) return fail(ERROR_NOTAVAIL);
+    if (device.empty()) return fail(ErrorCode::Device);
+    if (action != 0 && action != 1) return fail(ErrorCode::IllParam);
+    if (!(action == 1 ? cdOpenTray(device) : cdCloseTray(device))) return fail(ErrorCode::NotAvail);
     ok();
     return true;
 }
 
 bool Engine::recordInit(int device) {
     std::lock_guard setup(setupMutex_);
-    if (recordSubsystem_) return fail(ERROR_ALREADY);
+    if (recordSubsystem_) return fail(ErrorCode::Already);
     auto subsystem = std::make_unique<SdlAudioSubsystem>();
-    if (!subsystem->ok()) return fail(ERROR_DRIVER);
+    if (!subsystem->ok()) return fail(ErrorCode::Driver);
     std::vector<std::string> names = subsystem->deviceNames(true);
-    if (names.empty()) return fail(ERROR_DEVICE);
-    if (device > 0 && std::size_t(device) > names.size()) return fail(ERROR_DEVICE);
+    if (names.empty()) return fail(ErrorCode::Device);
+    if (device > 0 && std::size_t(device) > names.size()) return fail(ErrorCode::Device);
     recordSubsystem_ = std::move(subsystem);
     inputs_ = std::move(names);
     inputVolumes_.assign(inputs_.size(), 1.0f);
@@ -119,7 +119,7 @@ bool Engine::recordInit(int device) {
 
 bool Engine::recordFree() {
     std::lock_guard setup(setupMutex_);
-    if (!recordSubsystem_) return fail(ERROR_INIT);
+    if (!recordSubsystem_) return fail(ErrorCode::Init);
     std::vector<std::shared_ptr<Channel>> recordings;
     {
         std::lock_guard lock(tableMutex_);
@@ -144,28 +144,29 @@ bool Engine::recordFree() {
 
 std::optional<std::string> Engine::recordGetInputName(int input) {
     std::lock_guard setup(setupMutex_);
-    if (!recordSubsystem_) return fail(ERROR_INIT), std::nullopt;
+    if (!recordSubsystem_) return fail(ErrorCode::Init), std::nullopt;
     if (input < 0 || std::size_t(input) >= inputs_.size())
-        return fail(ERROR_ILLPARAM), std::nullopt;
+        return fail(ErrorCode::IllParam), std::nullopt;
     ok();
     return inputs_[std::size_t(input)];
 }
 
 std::uint32_t Engine::recordGetInput(int input, float* volume) {
     std::lock_guard setup(setupMutex_);
-    if (!recordSubsystem_) return fail(ERROR_INIT), kBadData;
-    if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ERROR_ILLPARAM), kBadData;
+    if (!recordSubsystem_) return fail(ErrorCode::Init), kBadData;
+    if (input < 0 || std::size_t(input) >= inputs_.size())
+        return fail(ErrorCode::IllParam), kBadData;
     const float v = inputVolumes_[std::size_t(input)];
     if (volume) *volume = v;
     ok();
-    const std::uint32_t flags = input == selectedInput_ ? 0u : INPUT_OFF;
+    const std::uint32_t flags = input == selectedInput_ ? 0u : bits(InputFlags::Off);
     return flags | std::uint32_t(std::lrintf(v * 100.0f));
 }
 
-bool Engine::recordSetInput(int input, std::uint32_t flags, float volume) {
+bool Engine::recordSetInput(int input, InputFlags flags, float volume) {
     std::lock_guard setup(setupMutex_);
-    if (!recordSubsystem_) return fail(ERROR_INIT);
-    if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ERROR_ILLPARAM);
+    if (!recordSubsystem_) return fail(ErrorCode::Init);
+    if (input < 0 || std::size_t(input) >= inputs_.size()) return fail(ErrorCode::IllParam);
     if (volume >= 0.0f) {
         inputVolumes_[std::size_t(input)] = std::min(volume, 1.0f);
         // Recordings of this input follow its volume at once.
@@ -175,9 +176,9 @@ bool Engine::recordSetInput(int input, std::uint32_t flags, float volume) {
                 channel->recordGain.store(inputVolumes_[std::size_t(input)]);
     }
     // Capture sources are exclusive: switching one on switches the others off.
-    if (flags & INPUT_ON)
+    if (any(flags & InputFlags::On))
         selectedInput_ = input;
-    else if ((flags & INPUT_OFF) && selectedInput_ == input)
+    else if (any(flags & InputFlags::Off) && selectedInput_ == input)
         selectedInput_ = -1;
     ok();
     return true;

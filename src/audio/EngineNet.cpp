@@ -9,10 +9,10 @@
 
 namespace audio {
 
-Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std::uint32_t flags,
+Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, ChannelFlags flags,
                                DownloadProc proc) {
-    if (!initialised_.load()) return fail(ERROR_INIT), 0;
-    if (offset != 0) return fail(ERROR_NOTAVAIL), 0;
+    if (!initialised_.load()) return fail(ErrorCode::Init), 0;
+    if (offset != 0) return fail(ErrorCode::NotAvail), 0;
     // One limit for the whole open: a server that trickles its answer byte
     // by byte never trips the stall limit, so each step below gets only
     // what is left of it.
@@ -27,36 +27,40 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, std
     options.playlist = int(netPlaylist_.load());
     net::DownloadCallback callback;
     if (proc) {
-        // The status line comes with length 0 and text; only STREAM_STATUS
+        // The status line comes with length 0 and text; only ChannelFlags::StreamStatus
         // asks for it.
-        const bool status = (flags & STREAM_STATUS) != 0;
+        const bool status = any(flags & ChannelFlags::StreamStatus);
         callback = [proc = std::move(proc), status](const char* data, std::size_t length) {
             if (data && length == 0 && !status) return;
             proc(data, std::uint32_t(length));
         };
     }
-    int error = ERROR_FILEOPEN;
-    auto stream = net::NetStream::open(url, options, std::move(callback), &error);
-    if (!stream) return fail(error != 0 ? error : ERROR_FILEOPEN), 0;
-    // CONFIG_NET_PREBUF: the share of the buffer to have before the sound
+    int netError = net::NET_ERROR_FILEOPEN;
+    auto stream = net::NetStream::open(url, options, std::move(callback), &netError);
+    if (!stream)
+        return fail(netError != net::NET_OK ? ErrorCode(netError) : ErrorCode::FileOpen), 0;
+    // ConfigOption::NetPrebuf: the share of the buffer to have before the sound
     // starts (the channel is STALLED meanwhile; nobody waits).
-    const std::uint64_t prebuffer = stream->filePosition(net::FILEPOS_END) *
+    const std::uint64_t prebuffer = stream->filePosition(FilePosition::End) *
                                     std::min<std::uint32_t>(netPrebuf_.load(), 100) / 100;
+    ErrorCode error = ErrorCode::FileOpen;
     std::unique_ptr<NetSource> source =
         openNetSource(std::move(stream), prebuffer, error, deadline);
     if (!source) return fail(error), 0;
-    return finishCreate(std::move(source), flags & ~STREAM_STATUS, false, CTYPE_STREAM, "net");
+    return finishCreate(std::move(source), flags & ~ChannelFlags::StreamStatus, false,
+                        ChannelType::Stream, "net");
 }
 
-std::uint64_t Engine::streamGetFilePosition(Handle handle, std::uint32_t mode) {
+std::uint64_t Engine::streamGetFilePosition(Handle handle, FilePosition mode) {
     std::shared_ptr<Channel> channel = find(handle);
     if (!channel) return kBadPosition;
-    if (mode != net::FILEPOS_CURRENT && mode != net::FILEPOS_DOWNLOAD && mode != net::FILEPOS_END &&
-        mode != net::FILEPOS_CONNECTED && mode != net::FILEPOS_BUFFER)
-        return fail(ERROR_ILLPARAM), kBadPosition;
+    if (mode != FilePosition::Current && mode != FilePosition::Download &&
+        mode != FilePosition::End && mode != FilePosition::Connected &&
+        mode != FilePosition::Buffer)
+        return fail(ErrorCode::IllParam), kBadPosition;
     std::lock_guard lock(channel->mutex);
     auto* net = dynamic_cast<NetSource*>(channel->source.get());
-    if (!net) return fail(ERROR_NOTFILE), kBadPosition;
+    if (!net) return fail(ErrorCode::NotFile), kBadPosition;
     ok();
     return net->stream().filePosition(mode);
 }

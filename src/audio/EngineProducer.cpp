@@ -150,8 +150,9 @@ void Engine::fill(Channel& channel) {
 std::uint64_t Engine::heardRingFrame(Channel& channel) const {
     const Playback& pb = *channel.playback;
     std::uint64_t r = pb.ring.readIndex();
-    const std::uint32_t state = pb.state.load();
-    if (state == ACTIVE_PLAYING || state == ACTIVE_STALLED || state == ACTIVE_PAUSED) {
+    const ActiveState state = pb.state.load();
+    if (state == ActiveState::Playing || state == ActiveState::Stalled ||
+        state == ActiveState::Paused) {
         const std::uint64_t latency = mixer_->deviceLatency();
         r = r > latency ? r - latency : 0;
     }
@@ -203,15 +204,16 @@ void Engine::updateLoop() {
             std::lock_guard lock(tableMutex_);
             for (auto& [handle, channel] : channels_) {
                 if (!channel->playback) continue;
-                const std::uint32_t state = channel->playback->state.load();
-                if (state == ACTIVE_PLAYING || state == ACTIVE_STALLED) active.push_back(channel);
+                const ActiveState state = channel->playback->state.load();
+                if (state == ActiveState::Playing || state == ActiveState::Stalled)
+                    active.push_back(channel);
             }
         }
         idle = active.empty();
         for (auto& channel : active) {
             std::lock_guard lock(channel->mutex);
-            const std::uint32_t state = channel->playback->state.load();
-            if (state == ACTIVE_PLAYING || state == ACTIVE_STALLED) fill(*channel);
+            const ActiveState state = channel->playback->state.load();
+            if (state == ActiveState::Playing || state == ActiveState::Stalled) fill(*channel);
         }
         active.clear();
         updateCpuNs_.fetch_add(threadCpuNs() - start);

@@ -11,10 +11,6 @@
 
 namespace audio {
 
-namespace {
-inline constexpr std::uint32_t CTYPE_RECORD = 0x10002;
-}
-
 bool Engine::feedRecording(Channel& channel, float* frames, std::size_t count,
                            const RecordProc& proc) {
     const float gain = channel.recordGain.load();
@@ -29,7 +25,7 @@ bool Engine::feedRecording(Channel& channel, float* frames, std::size_t count,
                 frames[i] *= gain;
         channel.effects.process(frames, count, f.channels, f.rate);
         channel.recordSource->push(frames, count);
-        if (channel.flags & SAMPLE_FLOAT) {
+        if (any(channel.flags & ChannelFlags::SampleFloat)) {
             bytes = samples * sizeof(float);
         } else {
             // Sized once for the device's block; later blocks are no larger.
@@ -49,14 +45,14 @@ bool Engine::feedRecording(Channel& channel, float* frames, std::size_t count,
     return proc ? proc(data, std::uint32_t(bytes)) : true;
 }
 
-Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags,
+Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, ChannelFlags flags,
                            RecordProc proc) {
     std::string device;
     float gain = 1.0f;
     int input = -1;
     {
         std::lock_guard setup(setupMutex_);
-        if (!recordSubsystem_) return fail(ERROR_INIT), 0;
+        if (!recordSubsystem_) return fail(ErrorCode::Init), 0;
         if (selectedInput_ >= 0 && std::size_t(selectedInput_) < inputs_.size()) {
             device = inputs_[std::size_t(selectedInput_)];
             gain = inputVolumes_[std::size_t(selectedInput_)];
@@ -65,14 +61,14 @@ Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_
     }
     if (freq == 0) freq = 44100;
     if (chans == 0) chans = 2;
-    if (freq < 1000 || freq > 384000) return fail(ERROR_FREQ), 0;
-    if (chans > 8) return fail(ERROR_FORMAT), 0;
+    if (freq < 1000 || freq > 384000) return fail(ErrorCode::Freq), 0;
+    if (chans > 8) return fail(ErrorCode::Format), 0;
     auto channel = std::make_shared<Channel>();
     auto source = std::make_unique<RecordSource>(freq, chans, std::size_t(freq) * 2);
     channel->recordSource = source.get();
     channel->source = std::move(source);
-    channel->flags = flags & (SAMPLE_FLOAT | RECORD_PAUSE);
-    channel->ctype = CTYPE_RECORD;
+    channel->flags = flags & (ChannelFlags::SampleFloat | ChannelFlags::RecordPause);
+    channel->ctype = ChannelType::Record;
     channel->decoderName = "record";
     channel->recordInput = input;
     channel->recordGain.store(gain);
@@ -84,10 +80,10 @@ Handle Engine::recordStart(std::uint32_t freq, std::uint32_t chans, std::uint32_
             return feedRecording(*raw, frames, count, proc);
         },
         why);
-    if (!recorder) return fail(ERROR_DEVICE), 0;
+    if (!recorder) return fail(ErrorCode::Device), 0;
     channel->recorder = std::move(recorder);
     const Handle handle = add(channel);
-    if (!(flags & RECORD_PAUSE)) channel->recorder->setState(ACTIVE_PLAYING);
+    if (!any(flags & ChannelFlags::RecordPause)) channel->recorder->setState(ActiveState::Playing);
     ok();
     return handle;
 }

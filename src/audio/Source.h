@@ -8,6 +8,8 @@
 // for seeking. A Source never blocks for long: read() returns what one step
 // of decoding gives.
 
+#include "audio/EngineTypes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,8 +47,8 @@ public:
     // data has not arrived yet (a network stream): not the end.
     virtual bool waiting() const { return false; }
 
-    // Text tags by tag type (Bass.h TAG_*), nullopt when there is none.
-    virtual std::optional<std::string> tag(std::uint32_t /*type*/) const { return std::nullopt; }
+    // Text tags by tag type (TagType), nullopt when there is none.
+    virtual std::optional<std::string> tag(TagType /*type*/) const { return std::nullopt; }
 };
 
 } // namespace audio

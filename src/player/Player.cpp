@@ -13,8 +13,8 @@ public:
     long long GetLengthMs() override { return p_.lengthMs(); }
     playlist::TrackState trackState() override {
         playlist::TrackState t;
-        t.channelActive =
-            p_.channel_ != 0 && p_.engine_.channelIsActive(p_.channel_) != audio::ACTIVE_STOPPED;
+        t.channelActive = p_.channel_ != 0 &&
+                          p_.engine_.channelIsActive(p_.channel_) != audio::ActiveState::Stopped;
         t.usingFallback = p_.fallback_;
         if (p_.fallback_) {
             t.fallbackPositionSec = p_.lastResort_.positionSeconds();
@@ -24,11 +24,11 @@ public:
     }
     bool repeatMode() override { return p_.repeat_; }
     void setChannelVolume(float volume) override {
-        p_.engine_.channelSetAttribute(p_.channel_, audio::ATTRIB_VOL, volume);
+        p_.engine_.channelSetAttribute(p_.channel_, audio::Attribute::Volume, volume);
     }
     void restartChannel() override {
         p_.applyVolume();
-        p_.engine_.channelSetAttribute(p_.channel_, audio::ATTRIB_VOL, 1.0f);
+        p_.engine_.channelSetAttribute(p_.channel_, audio::Attribute::Volume, 1.0f);
         p_.engine_.channelPlay(p_.channel_, true);
     }
     void playItem(int index) override { p_.playRow(index); }
@@ -74,7 +74,7 @@ void Player::openRow(int index) {
     channel_ = audio::openWithChain(engine_, path, chain).handle;
     // Freeing the tempo stream frees its decoder too.
     if (channel_ != 0) {
-        channel_ = engine_.tempoCreate(channel_, audio::FX_FREESOURCE);
+        channel_ = engine_.tempoCreate(channel_, audio::ChannelFlags::FxFreeSource);
         return;
     }
     // The last resort: the system's media framework plays what no decoder opens.
@@ -111,7 +111,7 @@ void Player::playRow(int index) {
         }
         facts_.channels = int(info.chans);
         facts_.nativeRate = float(info.freq);
-        facts_.floatData = (info.flags & audio::SAMPLE_FLOAT) != 0;
+        facts_.floatData = any(info.flags & audio::ChannelFlags::SampleFloat);
         facts_.rateRange = sampleRateRange(facts_.nativeRate);
         // Each item starts at its own rate.
         sampleRate_ = int(roundHalfEven(facts_.nativeRate));
@@ -194,7 +194,7 @@ void Player::toggleCdTray() {
 void Player::seekTo(int barPosition) {
     // Seeking out of a fade-out gives the channel its full volume back.
     if (list_ && list_->FadingTime != 0 && lengthMs() - positionMs() < list_->FadingTime)
-        engine_.channelSetAttribute(channel_, audio::ATTRIB_VOL, 1.0f);
+        engine_.channelSetAttribute(channel_, audio::Attribute::Volume, 1.0f);
     if (fallback_) {
         lastResort_.setPositionSeconds(barPosition);
     } else {
@@ -233,25 +233,26 @@ void Player::setBalance(int percent) {
         // The fallback player's balance runs from -10000 to 10000.
         lastResort_.setBalance(percent * 100);
     } else {
-        engine_.channelSetAttribute(channel_, audio::ATTRIB_PAN, float(percent) / 100.0f);
+        engine_.channelSetAttribute(channel_, audio::Attribute::Pan, float(percent) / 100.0f);
     }
 }
 
 void Player::setTempo(int percent) {
     tempo_ = percent;
-    if (channel_ != 0) engine_.channelSetAttribute(channel_, audio::ATTRIB_TEMPO, float(percent));
+    if (channel_ != 0)
+        engine_.channelSetAttribute(channel_, audio::Attribute::Tempo, float(percent));
 }
 
 void Player::setPitch(int semitones) {
     pitch_ = semitones;
     if (channel_ != 0)
-        engine_.channelSetAttribute(channel_, audio::ATTRIB_TEMPO_PITCH, float(semitones));
+        engine_.channelSetAttribute(channel_, audio::Attribute::TempoPitch, float(semitones));
 }
 
 void Player::setSampleRate(int hz) {
     if (channel_ == 0 || hz <= 0) return;
     sampleRate_ = hz;
-    engine_.channelSetAttribute(channel_, audio::ATTRIB_TEMPO_FREQ, float(hz));
+    engine_.channelSetAttribute(channel_, audio::Attribute::TempoFreq, float(hz));
 }
 
 void Player::applySoundSettings() {
@@ -266,7 +267,7 @@ void Player::applySoundSettings() {
 
 bool Player::paused() {
     if (fallback_) return lastResort_.state() == audio::LastResortPlayer::State::Paused;
-    return channel_ != 0 && engine_.channelIsActive(channel_) == audio::ACTIVE_PAUSED;
+    return channel_ != 0 && engine_.channelIsActive(channel_) == audio::ActiveState::Paused;
 }
 
 PlayState Player::state() {
@@ -282,9 +283,9 @@ PlayState Player::state() {
     }
     if (channel_ == 0) return PlayState::Stopped;
     switch (engine_.channelIsActive(channel_)) {
-    case audio::ACTIVE_STOPPED:
+    case audio::ActiveState::Stopped:
         return PlayState::Stopped;
-    case audio::ACTIVE_PAUSED:
+    case audio::ActiveState::Paused:
         return PlayState::Paused;
     default:
         return PlayState::Playing;

@@ -49,8 +49,8 @@ enum class PlayProblem {
 
 // How rows are opened (the options window's playback settings).
 struct OpenSettings {
-    std::uint32_t sampleFlags = 0; // 0 or the float-samples flag
-    std::uint32_t moduleFlags = 0; // surround | module playback mode | ramping
+    audio::ChannelFlags sampleFlags{}; // none or the float-samples flag
+    audio::ChannelFlags moduleFlags{}; // surround | module playback mode | ramping
     std::uint32_t outputFreq = 44100;
 };
 
@@ -61,7 +61,7 @@ public:
     static constexpr int kEndOfTrackTickMs = 150;
     // Decoder flags of the WMA step: decode, float samples, and the
     // stream-specific bits that decoder understands.
-    static constexpr std::uint32_t kWmaOpenFlags = 0x214101u;
+    static constexpr audio::ChannelFlags kWmaOpenFlags = audio::ChannelFlags(0x214101u);
 
     // fallbackSink: the media framework's audio sink (a GStreamer description).
     Player(audio::Engine& engine, std::string fallbackSink, QObject* parent = nullptr);

@@ -137,51 +137,54 @@ int convertCommand(const Args& args) {
     // other depths read floats and convert them once.
     const bool direct16 = bits == 16 || !toWav;
     audio::ChainOptions options;
-    options.sampleFlags = direct16 ? 0 : audio::SAMPLE_FLOAT;
+    options.sampleFlags = direct16 ? audio::ChannelFlags::None : audio::ChannelFlags::SampleFloat;
     const audio::ChainResult r = audio::openWithChain(engine, files[0], options);
     if (r.handle == 0) {
         std::fprintf(stderr, "velmora-tool convert: no decoder opens %s\n", files[0].c_str());
         return 1;
     }
-    const audio::Handle h = engine.tempoCreate(
-        r.handle, audio::FX_FREESOURCE | audio::STREAM_DECODE | options.sampleFlags);
+    const audio::Handle h =
+        engine.tempoCreate(r.handle, audio::ChannelFlags::FxFreeSource |
+                                         audio::ChannelFlags::StreamDecode | options.sampleFlags);
     if (h == 0) {
         std::fprintf(stderr, "velmora-tool convert: no tempo stream (error %d)\n",
-                     engine.errorGetCode());
+                     audio::bits(engine.errorGetCode()));
         return 1;
     }
-    engine.channelSetAttribute(h, audio::ATTRIB_TEMPO, float(tempo));
-    engine.channelSetAttribute(h, audio::ATTRIB_TEMPO_PITCH, float(pitch));
-    if (rate > 0) engine.channelSetAttribute(h, audio::ATTRIB_TEMPO_FREQ, float(rate));
+    engine.channelSetAttribute(h, audio::Attribute::Tempo, float(tempo));
+    engine.channelSetAttribute(h, audio::Attribute::TempoPitch, float(pitch));
+    if (rate > 0) engine.channelSetAttribute(h, audio::Attribute::TempoFreq, float(rate));
     audio::ChannelInfo info;
     engine.channelGetInfo(h, info);
 
     // The equalizer's effects, in the window's order: bands, gain, reverb,
     // automatic gain (highest priority first).
     namespace fx = audio::effects;
-    auto addEffect = [&](std::uint32_t type, int priority, auto&& settings) {
+    auto addEffect = [&](fx::EffectType type, int priority, auto&& settings) {
         const audio::Handle effect = engine.channelSetFX(h, type, priority);
         return effect != 0 && engine.fxSetParameters(effect, fx::Parameters(settings));
     };
     bool effectsSet = true;
     if (!eq.empty()) {
-        const audio::Handle effect = engine.channelSetFX(h, fx::FX_BFX_PEAKEQ, 4);
+        const audio::Handle effect = engine.channelSetFX(h, fx::EffectType::PeakEq, 4);
         effectsSet = effect != 0;
         for (int band = 0; band < 10 && effectsSet; ++band)
             effectsSet = engine.fxSetParameters(
                 effect, fx::Parameters(fx::equalizerBand(band, eq[std::size_t(band)])));
     }
-    if (gain && effectsSet) effectsSet = addEffect(fx::FX_DX8_COMPRESSOR, 3, fx::outputGain(*gain));
+    if (gain && effectsSet)
+        effectsSet = addEffect(fx::EffectType::Compressor, 3, fx::outputGain(*gain));
     if (reverb && effectsSet)
-        effectsSet = addEffect(fx::FX_DX8_REVERB, 2, fx::equalizerReverb(*reverb));
+        effectsSet = addEffect(fx::EffectType::Reverb, 2, fx::equalizerReverb(*reverb));
     if (autogain && effectsSet) {
-        const std::uint64_t bytesPerSecond = std::uint64_t(info.freq) * info.chans *
-                                             ((options.sampleFlags & audio::SAMPLE_FLOAT) ? 4 : 2);
-        effectsSet = addEffect(fx::FX_BFX_DAMP, 1, fx::autoGain(bytesPerSecond));
+        const std::uint64_t bytesPerSecond =
+            std::uint64_t(info.freq) * info.chans *
+            (any(options.sampleFlags & audio::ChannelFlags::SampleFloat) ? 4 : 2);
+        effectsSet = addEffect(fx::EffectType::Damp, 1, fx::autoGain(bytesPerSecond));
     }
     if (!effectsSet) {
         std::fprintf(stderr, "velmora-tool convert: the effects could not be set (error %d)\n",
-                     engine.errorGetCode());
+                     audio::bits(engine.errorGetCode()));
         return 1;
     }
     const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
@@ -196,7 +199,7 @@ int convertCommand(const Args& args) {
         const std::string line = extension == ".mp3"
                                      ? "lame --alt-preset standard - " + shellQuoted(target)
                                      : "oggenc -Q -o " + shellQuoted(target) + " -";
-        const audio::Handle encoder = engine.encodeStart(h, line, 0);
+        const audio::Handle encoder = engine.encodeStart(h, line, {});
         if (encoder == 0) {
             std::fprintf(stderr, "velmora-tool convert: Couldn't start encoding.\n");
             return 1;
@@ -209,9 +212,9 @@ int convertCommand(const Args& args) {
                 engine.channelGetData(h, block.data(), std::uint32_t(want * info.chans * 2));
             if (got == audio::kBadData || got == 0) break;
             frames += got / (2 * info.chans);
-            if (engine.encodeIsActive(encoder) != audio::ACTIVE_PLAYING) break;
+            if (engine.encodeIsActive(encoder) != audio::ActiveState::Playing) break;
         }
-        const bool active = engine.encodeIsActive(encoder) == audio::ACTIVE_PLAYING;
+        const bool active = engine.encodeIsActive(encoder) == audio::ActiveState::Playing;
         engine.encodeStop(encoder);
         std::error_code ec;
         if (!active || std::filesystem::file_size(files[1], ec) == 0 || ec) {

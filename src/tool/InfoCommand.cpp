@@ -15,7 +15,7 @@
 namespace velmora::tool {
 namespace {
 
-std::string texts(audio::Engine& engine, audio::Handle h, std::uint32_t base) {
+std::string texts(audio::Engine& engine, audio::Handle h, audio::TagType base) {
     std::vector<std::string> items;
     for (std::uint32_t n = 0; n < 256; ++n) {
         auto text = engine.channelGetTags(h, base + n);
@@ -63,11 +63,12 @@ int infoCommand(const Args& args) {
         }
         if (r.kind == audio::DecoderKind::Module) {
             JsonObject module;
-            module.add("name", engine.channelGetTags(r.handle, audio::TAG_MUSIC_NAME).value_or(""));
+            module.add("name",
+                       engine.channelGetTags(r.handle, audio::TagType::MusicName).value_or(""));
             module.add("message",
-                       engine.channelGetTags(r.handle, audio::TAG_MUSIC_MESSAGE).value_or(""));
-            module.addRaw("instruments", texts(engine, r.handle, audio::TAG_MUSIC_INST));
-            module.addRaw("samples", texts(engine, r.handle, audio::TAG_MUSIC_SAMPLE));
+                       engine.channelGetTags(r.handle, audio::TagType::MusicMessage).value_or(""));
+            module.addRaw("instruments", texts(engine, r.handle, audio::TagType::MusicInstrument));
+            module.addRaw("samples", texts(engine, r.handle, audio::TagType::MusicSample));
             out.add("module", module);
         }
     } else {

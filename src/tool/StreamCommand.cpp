@@ -99,7 +99,7 @@ int streamCommand(const Args& args) {
     if (auto meta = stream->meta()) title = audio::net::streamTitleOf(*meta);
     addOptional("title", title);
     out.add("contentType", stream->contentType());
-    out.add("bytes", std::int64_t(stream->filePosition(audio::net::FILEPOS_DOWNLOAD)));
+    out.add("bytes", std::int64_t(stream->filePosition(audio::FilePosition::Download)));
     if (options.proxy) out.add("proxy", audio::net::Proxy::parse(*options.proxy)->display());
     std::printf("%s\n", out.str().c_str());
     return 0;

@@ -200,9 +200,9 @@ TEST(MainWindow, StartUpOpensTheOutputAndListsTheRecordingInputs) {
         EXPECT_FALSE(f.outputMissing);
         EXPECT_TRUE(windows.engine().isInitialised());
         EXPECT_EQ(windows.engine().outputRate(), 44100u);
-        EXPECT_EQ(f.floatFlag, 0u); // probed before the output existed
-        EXPECT_EQ(windows.engine().getConfig(audio::CONFIG_NET_PLAYLIST), 1u);
-        EXPECT_EQ(windows.engine().getConfig(audio::CONFIG_NET_PREBUF), 0u);
+        EXPECT_EQ(f.floatFlag, audio::ChannelFlags::None); // probed before the output existed
+        EXPECT_EQ(windows.engine().getConfig(audio::ConfigOption::NetPlaylist), 1u);
+        EXPECT_EQ(windows.engine().getConfig(audio::ConfigOption::NetPrebuf), 0u);
         ASSERT_GE(f.cbInputs->count(), 1); // the silent driver has one capture source
         EXPECT_EQ(f.cbInputs->currentIndex(), f.recordInput);
         EXPECT_TRUE(f.btnRec->isEnabled());

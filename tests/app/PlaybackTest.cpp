@@ -72,7 +72,7 @@ TEST(Playback, AStereoFileFillsTheLabelsAndTheBars) {
     p.f().player().playRow(row);
     ASSERT_NE(p.f().player().channel(), 0u);
     EXPECT_FALSE(p.f().player().usingFallback());
-    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ACTIVE_PLAYING);
+    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ActiveState::Playing);
     EXPECT_EQ(p.f().lblChannelInfo->text(), "Stereo @ 44100Hz");
     EXPECT_EQ(p.f().tbSamplerate->minimum(), 30870);
     EXPECT_EQ(p.f().tbSamplerate->maximum(), 57330);
@@ -107,7 +107,7 @@ TEST(Playback, SixChannelsAreRefusedAndNothingPlays) {
     const audio::Handle old = p.f().player().channel();
     p.f().player().playRow(surround);
     EXPECT_EQ(p.f().player().channel(), 0u);
-    EXPECT_EQ(p.engine().channelIsActive(old), audio::ACTIVE_STOPPED); // the old one is gone
+    EXPECT_EQ(p.engine().channelIsActive(old), audio::ActiveState::Stopped); // the old one is gone
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0], "Only stereo or mono sources are supported");
 }
@@ -128,7 +128,7 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     const audio::Handle ch = p.f().player().channel();
     ASSERT_NE(ch, 0u);
     p.f().pauseResume();
-    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_PAUSED);
+    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ActiveState::Paused);
     // While paused the time label blinks with the position timer.
     const bool before = p.f().lblTime->isVisibleTo(&p.f());
     p.f().PositionTimerTimer();
@@ -137,9 +137,9 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     EXPECT_EQ(p.f().lblTime->isVisibleTo(&p.f()), before);
     p.f().btnPlayClick(); // play while paused resumes the same channel
     EXPECT_EQ(p.f().player().channel(), ch);
-    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_PLAYING);
+    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ActiveState::Playing);
     p.f().stopPlayback();
-    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ACTIVE_STOPPED);
+    EXPECT_EQ(p.engine().channelIsActive(ch), audio::ActiveState::Stopped);
     EXPECT_EQ(p.engine().channelGetPosition(ch), 0u);
     EXPECT_FALSE(p.f().progressBar->isEnabled());
     EXPECT_EQ(p.f().lblTime->text(), "00:00:00");
@@ -147,7 +147,7 @@ TEST(Playback, PauseResumeStopAndPlayAgain) {
     EXPECT_EQ(p.f().lblTitle->text(), MainWindow::kIdleTitle);
     p.f().btnPlayClick(); // after a stop, Play opens the focused row anew
     EXPECT_NE(p.f().player().channel(), ch);
-    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ACTIVE_PLAYING);
+    EXPECT_EQ(p.engine().channelIsActive(p.f().player().channel()), audio::ActiveState::Playing);
 }
 
 TEST(Playback, NextAndPreviousWrapAround) {
@@ -193,17 +193,17 @@ TEST(Playback, SoundControlsActOnTheChannel) {
     const audio::Handle ch = p.f().player().channel();
     float v = 0;
     p.f().tbTempo->setValue(-30);
-    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_TEMPO, v));
+    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::Attribute::Tempo, v));
     EXPECT_FLOAT_EQ(v, 30.0f);
     EXPECT_EQ(p.f().lblInfo->text(), "Tempo = 30%");
     p.f().tbPitch->setValue(30);
-    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_TEMPO_PITCH, v));
+    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::Attribute::TempoPitch, v));
     EXPECT_FLOAT_EQ(v, -30.0f);
     p.f().tbBalance->setValue(-50);
-    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_PAN, v));
+    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::Attribute::Pan, v));
     EXPECT_FLOAT_EQ(v, -0.5f);
     p.f().tbSamplerate->setValue(48000);
-    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::ATTRIB_TEMPO_FREQ, v));
+    ASSERT_TRUE(p.engine().channelGetAttribute(ch, audio::Attribute::TempoFreq, v));
     EXPECT_FLOAT_EQ(v, 48000.0f);
     EXPECT_EQ(p.f().lblInfo->text(), "Samplerate = 48000Hz");
     p.f().tbVolume->setValue(82);

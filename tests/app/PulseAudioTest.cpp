@@ -234,11 +234,12 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
         EXPECT_FALSE(f.player().usingFallback());
         // Two seconds of sound, then the channel stops by itself.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (windows.engine().channelIsActive(f.player().channel()) == audio::ACTIVE_PLAYING &&
+        while (windows.engine().channelIsActive(f.player().channel()) ==
+                   audio::ActiveState::Playing &&
                std::chrono::steady_clock::now() < deadline)
             QTest::qWait(50);
         const bool ended =
-            windows.engine().channelIsActive(f.player().channel()) != audio::ACTIVE_PLAYING;
+            windows.engine().channelIsActive(f.player().channel()) != audio::ActiveState::Playing;
         QTest::qWait(500); // what the server still holds reaches the monitor
         stop(recorder);
         EXPECT_TRUE(ended) << "playback did not end within 8 s";

@@ -176,7 +176,7 @@ TEST_F(DecoderChain, EachFormatOpensWithItsDecoder) {
             decoded += got;
         }
         EXPECT_EQ(decoded, bytes);
-        EXPECT_EQ(engine.channelIsActive(r.handle), ACTIVE_STOPPED);
+        EXPECT_EQ(engine.channelIsActive(r.handle), ActiveState::Stopped);
         engine.streamFree(r.handle);
         engine.musicFree(r.handle);
     }

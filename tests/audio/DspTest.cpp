@@ -34,14 +34,14 @@ TEST(Dsp, AmplifierPlugInDoublesTheChannelsSound) {
     enc::WaveFormat f;
     f.tag = enc::WAVE_FORMAT_IEEE_FLOAT;
     f.bits = 32;
-    const std::string path = (dir.path / "tone.wav").string();
+    const std::string path = (dir.path() / "tone.wav").string();
     ASSERT_TRUE(enc::writeWavFile(path, f, enc::SampleType::Float32, tone.data(), tone.size() * 4));
 
     audio::ladspa::Host host;
     audio::Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
-    const audio::Handle channel =
-        engine.streamCreateFile(path, 0, 0, audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+    const audio::Handle channel = engine.streamCreateFile(
+        path, 0, 0, audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat);
     ASSERT_NE(channel, 0u);
     const float before = peakOf(engine, channel, 8192);
     ASSERT_GT(before, 0.05f);
@@ -82,7 +82,7 @@ TEST(Dsp, AmplifierDelayIsReadInTheChannelsByteFormat) {
     enc::WaveFormat f;
     f.tag = enc::WAVE_FORMAT_IEEE_FLOAT;
     f.bits = 32;
-    const std::string path = (dir.path / "burst.wav").string();
+    const std::string path = (dir.path() / "burst.wav").string();
     ASSERT_TRUE(
         enc::writeWavFile(path, f, enc::SampleType::Float32, sound.data(), sound.size() * 4));
     audio::Engine engine;
@@ -91,17 +91,18 @@ TEST(Dsp, AmplifierDelayIsReadInTheChannelsByteFormat) {
     // bytes: 0.25 s of float stereo, 0.5 s of 16-bit stereo, counted from
     // the burst's first block (the gain it set holds the rest of it under
     // the target).
-    auto peakAfterBurst = [&](std::uint32_t flags) {
-        const audio::Handle h = engine.streamCreateFile(path, 0, 0, audio::STREAM_DECODE | flags);
-        const audio::Handle fx = engine.channelSetFX(h, audio::effects::FX_BFX_DAMP, 0);
-        audio::effects::BASS_BFX_DAMP d;
+    auto peakAfterBurst = [&](audio::ChannelFlags flags) {
+        const audio::Handle h =
+            engine.streamCreateFile(path, 0, 0, audio::ChannelFlags::StreamDecode | flags);
+        const audio::Handle fx = engine.channelSetFX(h, audio::effects::EffectType::Damp, 0);
+        audio::effects::DampParameters d;
         d.fTarget = 30000;
         d.fQuiet = 800;
         d.fRate = 0.02f;
         d.fGain = 1;
         d.fDelay = 88200;
         EXPECT_TRUE(engine.fxSetParameters(fx, d));
-        const bool isFloat = flags & audio::SAMPLE_FLOAT;
+        const bool isFloat = any(flags & audio::ChannelFlags::SampleFloat);
         const std::size_t frames = 44100 / 5 + 44100 / 5;
         std::vector<char> skip(frames * (isFloat ? 8 : 4));
         EXPECT_EQ(engine.channelGetData(h, skip.data(), std::uint32_t(skip.size())), skip.size());
@@ -117,8 +118,8 @@ TEST(Dsp, AmplifierDelayIsReadInTheChannelsByteFormat) {
         engine.streamFree(h);
         return peak;
     };
-    const float floatPeak = peakAfterBurst(audio::SAMPLE_FLOAT);
-    const float intPeak = peakAfterBurst(0);
+    const float floatPeak = peakAfterBurst(audio::ChannelFlags::SampleFloat);
+    const float intPeak = peakAfterBurst(audio::ChannelFlags::None);
     // 16-bit: still held at the gain the burst left (about 0.92).
     EXPECT_NEAR(intPeak, 0.05f * 0.92f, 0.005f);
     // Float: the hold has ended and the gain is rising.

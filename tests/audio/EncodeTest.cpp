@@ -19,13 +19,13 @@ namespace enc = audio::encode;
 
 // A decoding channel of `ref` (written as a float WAV file).
 Handle openDecoding(Engine& engine, const enctest::TempDir& dir, const std::vector<float>& ref,
-                    std::uint32_t flags) {
-    const std::string path = (dir.path / "source.wav").string();
+                    audio::ChannelFlags flags) {
+    const std::string path = (dir.path() / "source.wav").string();
     enc::WaveFormat f;
     f.tag = enc::WAVE_FORMAT_IEEE_FLOAT;
     f.bits = 32;
     if (!enc::writeWavFile(path, f, enc::SampleType::Float32, ref.data(), ref.size() * 4)) return 0;
-    return engine.streamCreateFile(path, 0, 0, audio::STREAM_DECODE | flags);
+    return engine.streamCreateFile(path, 0, 0, audio::ChannelFlags::StreamDecode | flags);
 }
 
 bool onPath(const std::string& program) {
@@ -53,18 +53,18 @@ TEST(Encode, DecodingChannelThroughEncodersDecodesBackToTheSource) {
     struct Case {
         const char* name;
         std::string line; // NAME is replaced by the output file
-        std::uint32_t flags;
-        std::uint32_t channelFlags;
+        enc::EncodeFlags flags;
+        audio::ChannelFlags channelFlags;
         double minSnr;
         std::size_t maxLag; // frames of codec delay to search
         bool needsTools;
     };
     const Case cases[] = {
-        {"lame", "lame.exe --alt-preset standard - NAME", 0, 0, 40.0, 2400, true},
-        {"oggenc", "oggenc.exe -o NAME -", 0, audio::SAMPLE_FLOAT, 30.0, 0, true},
-        {"pcm16", "NAME", enc::ENCODE_PCM, 0, 80.0, 0, false},
-        {"pcm24 from float", "NAME", enc::ENCODE_PCM | enc::ENCODE_FP_24BIT, audio::SAMPLE_FLOAT,
-         100.0, 0, false},
+        {"lame", "lame.exe --alt-preset standard - NAME", {}, {}, 40.0, 2400, true},
+        {"oggenc", "oggenc.exe -o NAME -", {}, audio::ChannelFlags::SampleFloat, 30.0, 0, true},
+        {"pcm16", "NAME", enc::EncodeFlags::Pcm, {}, 80.0, 0, false},
+        {"pcm24 from float", "NAME", enc::EncodeFlags::Pcm | enc::EncodeFlags::Fp24Bit,
+         audio::ChannelFlags::SampleFloat, 100.0, 0, false},
     };
     const std::vector<float> ref = enctest::music(1.0);
     for (const Case& c : cases) {
@@ -76,18 +76,18 @@ TEST(Encode, DecodingChannelThroughEncodersDecodesBackToTheSource) {
         const Handle channel = openDecoding(engine, dir, ref, c.channelFlags);
         ASSERT_NE(channel, 0u) << engine.errorGetCode();
         const std::string out =
-            (dir.path / (std::string("out.") + (c.needsTools ? c.name : "wav"))).string();
+            (dir.path() / (std::string("out.") + (c.needsTools ? c.name : "wav"))).string();
         std::string line = c.line;
         line.replace(line.find("NAME"), 4, out);
         const Handle encoder = engine.encodeStart(channel, line, c.flags);
         ASSERT_NE(encoder, 0u) << engine.errorGetCode();
-        EXPECT_EQ(engine.encodeIsActive(encoder), audio::ACTIVE_PLAYING);
-        EXPECT_EQ(engine.encodeIsActive(channel), audio::ACTIVE_PLAYING);
+        EXPECT_EQ(engine.encodeIsActive(encoder), audio::ActiveState::Playing);
+        EXPECT_EQ(engine.encodeIsActive(channel), audio::ActiveState::Playing);
         readToEnd(engine, channel);
         EXPECT_TRUE(engine.encodeStop(encoder));
-        EXPECT_EQ(engine.encodeIsActive(encoder), audio::ACTIVE_STOPPED);
+        EXPECT_EQ(engine.encodeIsActive(encoder), audio::ActiveState::Stopped);
         EXPECT_FALSE(engine.encodeStop(encoder));
-        if (c.flags & enc::ENCODE_FP_24BIT) {
+        if (any(c.flags & enc::EncodeFlags::Fp24Bit)) {
             const std::string bytes = enctest::readFile(out);
             ASSERT_GT(bytes.size(), 44u);
             EXPECT_EQ(std::uint8_t(bytes[34]), 24u);                 // bits per sample
@@ -107,26 +107,27 @@ TEST(Encode, AutoFreeEndsWithTheChannelAndFailuresAreErrors) {
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
     const std::vector<float> ref = enctest::music(0.2);
-    const Handle channel = openDecoding(engine, dir, ref, 0);
+    const Handle channel = openDecoding(engine, dir, ref, {});
     ASSERT_NE(channel, 0u);
-    EXPECT_EQ(engine.encodeStart(channel, "velmora-no-such-encoder -", 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_FILEOPEN);
-    EXPECT_EQ(engine.encodeStart(channel, "lame 'unterminated", 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_FILEOPEN);
-    EXPECT_EQ(engine.encodeStart(0, "lame -", 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_HANDLE);
-    EXPECT_EQ(engine.encodeIsActive(0), audio::ACTIVE_STOPPED);
+    EXPECT_EQ(engine.encodeStart(channel, "velmora-no-such-encoder -", {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::FileOpen);
+    EXPECT_EQ(engine.encodeStart(channel, "lame 'unterminated", {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::FileOpen);
+    EXPECT_EQ(engine.encodeStart(0, "lame -", {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::BadHandle);
+    EXPECT_EQ(engine.encodeIsActive(0), audio::ActiveState::Stopped);
     EXPECT_FALSE(engine.encodeStop(0));
 
-    const std::string out = (dir.path / "auto.wav").string();
-    const Handle encoder = engine.encodeStart(channel, out, enc::ENCODE_PCM | enc::ENCODE_AUTOFREE);
+    const std::string out = (dir.path() / "auto.wav").string();
+    const Handle encoder =
+        engine.encodeStart(channel, out, enc::EncodeFlags::Pcm | enc::EncodeFlags::AutoFree);
     ASSERT_NE(encoder, 0u);
     std::vector<char> block(4000);
     ASSERT_EQ(engine.channelGetData(channel, block.data(), 4000), 4000u);
     ASSERT_TRUE(engine.streamFree(channel));
     // Freed with the channel, its file finished.
-    EXPECT_EQ(engine.encodeIsActive(encoder), audio::ACTIVE_STOPPED);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_HANDLE);
+    EXPECT_EQ(engine.encodeIsActive(encoder), audio::ActiveState::Stopped);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::BadHandle);
     const std::string bytes = enctest::readFile(out);
     ASSERT_EQ(bytes.size(), 44u + 4000u);
     EXPECT_EQ(enctest::le32(bytes, 40), 4000u);
@@ -137,17 +138,17 @@ TEST(Encode, WaveFormatChoiceAndAcmFile) {
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
     const std::vector<float> ref = enctest::music(0.5);
-    const Handle channel = openDecoding(engine, dir, ref, 0);
+    const Handle channel = openDecoding(engine, dir, ref, {});
     ASSERT_NE(channel, 0u);
     char form[18] = {};
-    EXPECT_EQ(engine.encodeGetACMFormat(channel, nullptr, 0, "", 0), 18u);
+    EXPECT_EQ(engine.encodeGetACMFormat(channel, nullptr, 0, "", {}), 18u);
     // No chooser installed, then a cancel: error 2000.
-    EXPECT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format", 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), enc::ERROR_ACM_CANCEL);
+    EXPECT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format", {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::FormatChoiceCancelled);
     engine.setWaveFormatChooser(
         [](const std::vector<enc::WaveFormatChoice>&, const std::string&) { return std::nullopt; });
-    EXPECT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format", 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), enc::ERROR_ACM_CANCEL);
+    EXPECT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format", {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::FormatChoiceCancelled);
 
     std::string seenTitle;
     std::size_t offered = 0;
@@ -159,12 +160,13 @@ TEST(Encode, WaveFormatChoiceAndAcmFile) {
             if (c.format.tag == enc::WAVE_FORMAT_MULAW) return c.format;
         return std::nullopt;
     });
-    ASSERT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format", enc::ACM_DEFAULT),
+    ASSERT_EQ(engine.encodeGetACMFormat(channel, form, sizeof form, "Format",
+                                        enc::FormatChoiceFlags::Default),
               18u);
     EXPECT_EQ(seenTitle, "Format");
     EXPECT_EQ(offered, 6u);
-    const std::string out = (dir.path / "mulaw.wav").string();
-    const Handle encoder = engine.encodeStartACMFile(channel, form, 0, out);
+    const std::string out = (dir.path() / "mulaw.wav").string();
+    const Handle encoder = engine.encodeStartACMFile(channel, form, {}, out);
     ASSERT_NE(encoder, 0u) << engine.errorGetCode();
     readToEnd(engine, channel);
     ASSERT_TRUE(engine.encodeStop(encoder));
@@ -173,8 +175,8 @@ TEST(Encode, WaveFormatChoiceAndAcmFile) {
     EXPECT_GE(enctest::snrDb(ref, got, ref.size() / 2), 30.0); // G.711: about 38 dB
 
     const char bad[18] = {};
-    EXPECT_EQ(engine.encodeStartACMFile(channel, bad, 0, out), 0u);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_FORMAT);
+    EXPECT_EQ(engine.encodeStartACMFile(channel, bad, {}, out), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::Format);
 }
 
 TEST(Encode, RecordingFeedsItsEncoderOnTheCaptureThread) {
@@ -185,19 +187,20 @@ TEST(Encode, RecordingFeedsItsEncoderOnTheCaptureThread) {
     ASSERT_TRUE(engine.recordInit(-1));
     std::atomic<Handle> encoder{0};
     std::atomic<std::size_t> samples{0};
-    const Handle rec =
-        engine.recordStart(44100, 2, audio::RECORD_PAUSE, [&](const void*, std::uint32_t bytes) {
+    const Handle rec = engine.recordStart(
+        44100, 2, audio::ChannelFlags::RecordPause, [&](const void*, std::uint32_t bytes) {
             samples += bytes / 2;
             // The recorder goes on while its encoder is active and more is wanted.
-            return engine.encodeIsActive(encoder.load()) == audio::ACTIVE_PLAYING &&
+            return engine.encodeIsActive(encoder.load()) == audio::ActiveState::Playing &&
                    samples.load() < ref.size();
         });
     ASSERT_NE(rec, 0u);
-    const std::string out = (dir.path / "rec.wav").string();
-    encoder = engine.encodeStart(rec, out, enc::ENCODE_PCM);
+    const std::string out = (dir.path() / "rec.wav").string();
+    encoder = engine.encodeStart(rec, out, enc::EncodeFlags::Pcm);
     ASSERT_NE(encoder.load(), 0u);
     ASSERT_TRUE(engine.channelPlay(rec, false));
-    ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(rec) == audio::ACTIVE_STOPPED; }));
+    ASSERT_TRUE(
+        waitFor([&] { return engine.channelIsActive(rec) == audio::ActiveState::Stopped; }));
     ASSERT_TRUE(engine.encodeStop(encoder.load()));
     const std::vector<float> got = enctest::decode(out);
     ASSERT_GE(got.size(), ref.size());

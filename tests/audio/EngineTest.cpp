@@ -38,51 +38,51 @@ TEST(Engine, VersionAndHarmlessHandles) {
     ChannelInfo info;
     for (Handle h : {Handle(0), Handle(12345)}) {
         EXPECT_FALSE(engine.channelPlay(h, false));
-        EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+        EXPECT_EQ(engine.errorGetCode(), ErrorCode::BadHandle);
         EXPECT_FALSE(engine.channelStop(h));
         EXPECT_FALSE(engine.channelPause(h));
-        EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+        EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
         EXPECT_FALSE(engine.channelGetInfo(h, info));
         EXPECT_EQ(engine.channelGetLength(h), kBadPosition);
         EXPECT_EQ(engine.channelGetPosition(h), kBadPosition);
         EXPECT_FALSE(engine.channelSetPosition(h, 0));
         EXPECT_EQ(engine.channelGetData(h, buffer, sizeof buffer), kBadData);
         EXPECT_EQ(engine.channelGetLevel(h), kBadData);
-        EXPECT_FALSE(engine.channelSetAttribute(h, ATTRIB_VOL, 1.0f));
-        EXPECT_FALSE(engine.channelGetTags(h, TAG_MUSIC_NAME).has_value());
+        EXPECT_FALSE(engine.channelSetAttribute(h, Attribute::Volume, 1.0f));
+        EXPECT_FALSE(engine.channelGetTags(h, TagType::MusicName).has_value());
         EXPECT_FALSE(engine.streamFree(h));
         EXPECT_FALSE(engine.musicFree(h));
-        EXPECT_EQ(engine.tempoCreate(h, FX_FREESOURCE), 0u);
+        EXPECT_EQ(engine.tempoCreate(h, ChannelFlags::FxFreeSource), 0u);
     }
-    EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::BadHandle);
 }
 
 TEST(Engine, SetUpAndConfig) {
     Engine engine;
     // Before init nothing can be created: the float probe at start-up gives 0.
-    EXPECT_EQ(engine.streamCreate(44100, 2, SAMPLE_FLOAT), 0u);
-    EXPECT_EQ(engine.errorGetCode(), ERROR_INIT);
+    EXPECT_EQ(engine.streamCreate(44100, 2, ChannelFlags::SampleFloat), 0u);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::Init);
     ASSERT_TRUE(engine.init(0, 44100));
     EXPECT_FALSE(engine.init(0, 44100));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_ALREADY);
-    const Handle probe = engine.streamCreate(44100, 2, SAMPLE_FLOAT);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::Already);
+    const Handle probe = engine.streamCreate(44100, 2, ChannelFlags::SampleFloat);
     EXPECT_NE(probe, 0u);
     EXPECT_FALSE(engine.musicFree(probe)); // a stream is not a music
     EXPECT_TRUE(engine.streamFree(probe));
     EXPECT_FALSE(engine.streamFree(probe)); // stale now
 
-    EXPECT_EQ(engine.getConfig(CONFIG_BUFFER), 500u);
-    EXPECT_TRUE(engine.setConfig(CONFIG_BUFFER, 150));
-    EXPECT_EQ(engine.getConfig(CONFIG_BUFFER), 150u);
-    EXPECT_TRUE(engine.setConfig(CONFIG_NET_PLAYLIST, 1));
-    EXPECT_TRUE(engine.setConfig(CONFIG_NET_PREBUF, 0));
-    EXPECT_EQ(engine.getConfig(CONFIG_NET_PREBUF), 0u);
-    EXPECT_TRUE(engine.setConfigPtr(CONFIG_NET_PROXY, "user:pass@proxy:8080"));
-    EXPECT_EQ(engine.getConfigPtr(CONFIG_NET_PROXY).value_or(""), "user:pass@proxy:8080");
-    EXPECT_TRUE(engine.setConfigPtr(CONFIG_NET_PROXY, nullptr));
-    EXPECT_FALSE(engine.getConfigPtr(CONFIG_NET_PROXY).has_value());
-    EXPECT_FALSE(engine.setConfig(12345, 1));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_ILLTYPE);
+    EXPECT_EQ(engine.getConfig(ConfigOption::Buffer), 500u);
+    EXPECT_TRUE(engine.setConfig(ConfigOption::Buffer, 150));
+    EXPECT_EQ(engine.getConfig(ConfigOption::Buffer), 150u);
+    EXPECT_TRUE(engine.setConfig(ConfigOption::NetPlaylist, 1));
+    EXPECT_TRUE(engine.setConfig(ConfigOption::NetPrebuf, 0));
+    EXPECT_EQ(engine.getConfig(ConfigOption::NetPrebuf), 0u);
+    EXPECT_TRUE(engine.setConfigPtr(ConfigOption::NetProxy, "user:pass@proxy:8080"));
+    EXPECT_EQ(engine.getConfigPtr(ConfigOption::NetProxy).value_or(""), "user:pass@proxy:8080");
+    EXPECT_TRUE(engine.setConfigPtr(ConfigOption::NetProxy, nullptr));
+    EXPECT_FALSE(engine.getConfigPtr(ConfigOption::NetProxy).has_value());
+    EXPECT_FALSE(engine.setConfig(audio::ConfigOption(12345), 1));
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::IllType);
     EXPECT_TRUE(engine.setVolume(0.82f));
     EXPECT_FLOAT_EQ(engine.getVolume(), 0.82f);
     EXPECT_FALSE(engine.setVolume(1.5f));
@@ -98,16 +98,16 @@ TEST(Engine, SeveralEnginesInOneProcess) {
     Engine a, b;
     ASSERT_TRUE(a.init(-1, 44100));
     ASSERT_TRUE(b.init(-1, 44100)); // shares the one dummy device
-    const Handle ha = a.streamCreateFile(wav, 0, 0, 0);
-    const Handle hb = b.streamCreateFile(wav, 0, 0, 0);
+    const Handle ha = a.streamCreateFile(wav, 0, 0, {});
+    const Handle hb = b.streamCreateFile(wav, 0, 0, {});
     ASSERT_NE(ha, 0u);
     ASSERT_NE(hb, 0u);
     EXPECT_TRUE(a.channelPlay(ha, false));
     EXPECT_TRUE(b.channelPlay(hb, false));
-    EXPECT_EQ(a.channelIsActive(ha), ACTIVE_PLAYING);
-    EXPECT_EQ(b.channelIsActive(hb), ACTIVE_PLAYING);
+    EXPECT_EQ(a.channelIsActive(ha), ActiveState::Playing);
+    EXPECT_EQ(b.channelIsActive(hb), ActiveState::Playing);
     EXPECT_TRUE(a.free());
-    EXPECT_EQ(b.channelIsActive(hb), ACTIVE_PLAYING);
+    EXPECT_EQ(b.channelIsActive(hb), ActiveState::Playing);
     EXPECT_TRUE(b.free());
 }
 
@@ -118,33 +118,33 @@ TEST(Engine, PlayPauseResumeStop) {
     writeWav(wav, 44100, 2, 44100 * 3, sine(440, 0.5, 44100));
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
-    const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+    const Handle h = engine.streamCreateFile(wav, 0, 0, {});
     ASSERT_NE(h, 0u);
-    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
     EXPECT_FALSE(engine.channelPause(h));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_NOPLAY);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::NoPlay);
     ASSERT_TRUE(engine.channelPlay(h, false));
-    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PLAYING);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Playing);
     ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > 4 * 4410; }));
     ASSERT_TRUE(engine.channelPause(h));
-    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PAUSED);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Paused);
     const std::uint64_t paused = engine.channelGetPosition(h);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(engine.channelGetPosition(h), paused);
     ASSERT_TRUE(engine.channelPlay(h, false)); // resumes
-    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_PLAYING);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Playing);
     ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > paused; }));
     ASSERT_TRUE(engine.channelStop(h));
-    EXPECT_EQ(engine.channelIsActive(h), ACTIVE_STOPPED);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
     EXPECT_TRUE(engine.channelSetPosition(h, 0));
     EXPECT_EQ(engine.channelGetPosition(h), 0u);
     // Restart plays from the start.
     ASSERT_TRUE(engine.channelPlay(h, true));
     EXPECT_LT(engine.channelGetPosition(h), 4u * 44100);
     // A decoding channel cannot be played.
-    const Handle d = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
+    const Handle d = engine.streamCreateFile(wav, 0, 0, ChannelFlags::StreamDecode);
     EXPECT_FALSE(engine.channelPlay(d, false));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_DECODE);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::Decode);
 }
 
 TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
@@ -164,10 +164,11 @@ TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
-    const Handle h = engine.streamCreate(44100, 2, SAMPLE_FLOAT, [](float* out, std::size_t n) {
-        std::fill(out, out + 2 * n, 0.1f);
-        return n;
-    });
+    const Handle h =
+        engine.streamCreate(44100, 2, ChannelFlags::SampleFloat, [](float* out, std::size_t n) {
+            std::fill(out, out + 2 * n, 0.1f);
+            return n;
+        });
     ASSERT_TRUE(engine.channelPlay(h, false));
     std::this_thread::sleep_for(300ms);
     const double from = engine.channelBytes2Seconds(h, engine.channelGetPosition(h));
@@ -197,12 +198,12 @@ TEST(Engine, DiskDriverPlaysExactSamplesAndEnds) {
         ASSERT_TRUE(engine.init(-1, 44100));
         // The whole file fits the buffer: the undelayed disk driver consumes faster
         // than real time, so anything else would stall (and play gaps).
-        ASSERT_TRUE(engine.setConfig(CONFIG_BUFFER, 1000));
-        const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+        ASSERT_TRUE(engine.setConfig(ConfigOption::Buffer, 1000));
+        const Handle h = engine.streamCreateFile(wav, 0, 0, {});
         ASSERT_NE(h, 0u);
         ASSERT_TRUE(engine.channelPlay(h, false));
         // It ends by itself and is seen as stopped.
-        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ACTIVE_STOPPED; }));
+        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ActiveState::Stopped; }));
         EXPECT_EQ(engine.channelGetPosition(h), frames * 4);
         engine.free();
     }
@@ -234,12 +235,12 @@ TEST(Engine, DiskDriverPlaysAMonoFileAtAnotherRate) {
     {
         Engine engine;
         ASSERT_TRUE(engine.init(-1, 44100));
-        ASSERT_TRUE(engine.setConfig(CONFIG_BUFFER, 1000));
-        const Handle h = engine.streamCreateFile(wav, 0, 0, 0);
+        ASSERT_TRUE(engine.setConfig(ConfigOption::Buffer, 1000));
+        const Handle h = engine.streamCreateFile(wav, 0, 0, {});
         ASSERT_NE(h, 0u);
-        ASSERT_TRUE(engine.channelSetAttribute(h, ATTRIB_PAN, -1.0f)); // left only
+        ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Pan, -1.0f)); // left only
         ASSERT_TRUE(engine.channelPlay(h, false));
-        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ACTIVE_STOPPED; }));
+        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ActiveState::Stopped; }));
         EXPECT_EQ(engine.channelGetPosition(h), 11025u * 2);
         engine.free();
     }
@@ -273,7 +274,7 @@ TEST(Engine, SeekingLandsOnTheAskedByte) {
     });
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
-    const Handle h = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
+    const Handle h = engine.streamCreateFile(wav, 0, 0, ChannelFlags::StreamDecode);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(engine.channelGetLength(h), 44100u * 2);
     for (std::uint64_t frame : {12345u, 100u, 44099u, 0u}) {
@@ -284,7 +285,7 @@ TEST(Engine, SeekingLandsOnTheAskedByte) {
         EXPECT_EQ(sample, std::int16_t(std::int64_t(frame % 30000) - 15000));
     }
     EXPECT_FALSE(engine.channelSetPosition(h, 44101u * 2));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_POSITION);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::Position);
     EXPECT_DOUBLE_EQ(engine.channelBytes2Seconds(h, 44100), 0.5);
     EXPECT_EQ(engine.channelSeconds2Bytes(h, 0.5), 44100u);
 }

@@ -22,7 +22,9 @@ TEST_F(Icecast, EngineStreamGivesTheStationsHeadersTitleAndSine) {
     std::mutex mutex;
     std::vector<std::string> texts;
     const audio::Handle h = engine.streamCreateURL(
-        mount(), 0, audio::STREAM_DECODE | audio::SAMPLE_FLOAT | audio::STREAM_STATUS,
+        mount(), 0,
+        audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat |
+            audio::ChannelFlags::StreamStatus,
         [&](const void* data, std::uint32_t length) {
             std::lock_guard lock(mutex);
             if (data && length == 0) texts.emplace_back(static_cast<const char*>(data));
@@ -33,7 +35,7 @@ TEST_F(Icecast, EngineStreamGivesTheStationsHeadersTitleAndSine) {
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts[0].substr(0, 12), "HTTP/1.0 200");
     }
-    const auto http = engine.channelGetTags(h, audio::TAG_HTTP);
+    const auto http = engine.channelGetTags(h, audio::TagType::Http);
     ASSERT_TRUE(http);
     EXPECT_TRUE(http->find("icy-name:Velmora Test FM") != std::string::npos ||
                 http->find("icy-name: Velmora Test FM") != std::string::npos);
@@ -41,7 +43,7 @@ TEST_F(Icecast, EngineStreamGivesTheStationsHeadersTitleAndSine) {
     // Two seconds of sound (the feed runs faster than real time) and the title.
     std::vector<float> sound, block(4096);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while ((sound.size() < 44100 * 4 || !engine.channelGetTags(h, audio::TAG_META)) &&
+    while ((sound.size() < 44100 * 4 || !engine.channelGetTags(h, audio::TagType::Meta)) &&
            std::chrono::steady_clock::now() < until) {
         const std::uint32_t n =
             engine.channelGetData(h, block.data(), std::uint32_t(block.size() * 4));
@@ -50,7 +52,7 @@ TEST_F(Icecast, EngineStreamGivesTheStationsHeadersTitleAndSine) {
         sound.insert(sound.end(), block.begin(), block.begin() + n / 4);
     }
     ASSERT_GE(sound.size(), 44100u * 4);
-    const auto meta = engine.channelGetTags(h, audio::TAG_META);
+    const auto meta = engine.channelGetTags(h, audio::TagType::Meta);
     ASSERT_TRUE(meta);
     EXPECT_EQ(audio::net::streamTitleOf(*meta), "Engine Title");
     // 440 Hz: 440 rises through zero a second in the left channel of the last
@@ -65,7 +67,7 @@ TEST_F(Icecast, EngineStreamGivesTheStationsHeadersTitleAndSine) {
         }
     }
     EXPECT_NEAR(rises, 440, 3);
-    EXPECT_EQ(engine.streamGetFilePosition(h, 4), 1u); // CONNECTED
-    EXPECT_GT(engine.streamGetFilePosition(h, 1), 0u); // DOWNLOAD
+    EXPECT_EQ(engine.streamGetFilePosition(h, audio::FilePosition::Connected), 1u);
+    EXPECT_GT(engine.streamGetFilePosition(h, audio::FilePosition::Download), 0u);
     EXPECT_TRUE(engine.streamFree(h));
 }

@@ -38,8 +38,10 @@ TEST(Modules, TextsLengthsAndRate) {
     ASSERT_TRUE(engine.init(0, 44100));
     for (const std::string& path : std::vector<std::string>{kXm, kS3m, kIt}) {
         SCOPED_TRACE(path);
-        const Handle h =
-            engine.musicLoad(path, 0, 0, STREAM_DECODE | MUSIC_PRESCAN | SAMPLE_FLOAT, 22050);
+        const Handle h = engine.musicLoad(path, 0, 0,
+                                          ChannelFlags::StreamDecode | ChannelFlags::MusicPrescan |
+                                              ChannelFlags::SampleFloat,
+                                          22050);
         ASSERT_NE(h, 0u);
         EXPECT_EQ(engine.channelDecoderName(h), "module");
         EXPECT_FALSE(engine.streamFree(h)); // a music is freed as music
@@ -47,14 +49,14 @@ TEST(Modules, TextsLengthsAndRate) {
         ASSERT_TRUE(engine.channelGetInfo(h, info));
         EXPECT_EQ(info.freq, 22050u);
         EXPECT_EQ(info.chans, 2u);
-        EXPECT_EQ(info.ctype, CTYPE_MUSIC_MOD);
+        EXPECT_EQ(info.ctype, ChannelType::MusicMod);
         const std::uint64_t length = engine.channelGetLength(h);
         ASSERT_NE(length, kBadPosition);
         EXPECT_GT(length, 22050u * 8 * 5);
-        EXPECT_TRUE(engine.channelGetTags(h, TAG_MUSIC_NAME).has_value());
-        EXPECT_TRUE(engine.channelGetTags(h, TAG_MUSIC_INST + 0).has_value() ||
-                    engine.channelGetTags(h, TAG_MUSIC_SAMPLE + 0).has_value());
-        EXPECT_FALSE(engine.channelGetTags(h, TAG_MUSIC_SAMPLE + 250).has_value());
+        EXPECT_TRUE(engine.channelGetTags(h, TagType::MusicName).has_value());
+        EXPECT_TRUE(engine.channelGetTags(h, TagType::MusicInstrument + 0).has_value() ||
+                    engine.channelGetTags(h, TagType::MusicSample + 0).has_value());
+        EXPECT_FALSE(engine.channelGetTags(h, TagType::MusicSample + 250).has_value());
         // Seeking near the end leaves exactly the rest.
         ASSERT_TRUE(engine.channelSetPosition(h, length - 22050 * 8));
         std::vector<float> rest = render(engine, h, 44100);
@@ -62,32 +64,34 @@ TEST(Modules, TextsLengthsAndRate) {
         EXPECT_TRUE(engine.musicFree(h));
     }
     // The song message of the biniax module, and no length without PRESCAN.
-    const Handle it = engine.musicLoad(kIt, 0, 0, STREAM_DECODE, 0);
+    const Handle it = engine.musicLoad(kIt, 0, 0, ChannelFlags::StreamDecode, 0);
     ASSERT_NE(it, 0u);
-    EXPECT_FALSE(engine.channelGetTags(it, TAG_MUSIC_MESSAGE).value_or("").empty());
+    EXPECT_FALSE(engine.channelGetTags(it, TagType::MusicMessage).value_or("").empty());
     EXPECT_EQ(engine.channelGetLength(it), kBadPosition);
-    EXPECT_EQ(engine.errorGetCode(), ERROR_NOTAVAIL);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::NotAvail);
     // A module is not a stream of the core decoder, nor the other way round.
-    EXPECT_EQ(engine.streamCreateFile(kXm, 0, 0, STREAM_DECODE), 0u);
+    EXPECT_EQ(engine.streamCreateFile(kXm, 0, 0, ChannelFlags::StreamDecode), 0u);
 }
 
 TEST(Modules, FlagsChangeTheRendering) {
     if (!exists(kXm) || !exists(kS3m)) GTEST_SKIP() << "njam-data";
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
-    auto first = [&](const std::string& path, std::uint32_t flags) {
-        const Handle h =
-            engine.musicLoad(path, 0, 0, STREAM_DECODE | MUSIC_PRESCAN | SAMPLE_FLOAT | flags, 0);
+    auto first = [&](const std::string& path, ChannelFlags flags) {
+        const Handle h = engine.musicLoad(path, 0, 0,
+                                          ChannelFlags::StreamDecode | ChannelFlags::MusicPrescan |
+                                              ChannelFlags::SampleFloat | flags,
+                                          0);
         std::vector<float> out = render(engine, h, 44100 * 4);
         engine.musicFree(h);
         return out;
     };
     for (const std::string& path : std::vector<std::string>{kXm, kS3m}) {
         SCOPED_TRACE(path);
-        const std::vector<float> plain = first(path, 0);
+        const std::vector<float> plain = first(path, ChannelFlags::None);
         ASSERT_FALSE(plain.empty());
-        EXPECT_EQ(first(path, 0), plain); // deterministic
-        EXPECT_NE(first(path, MUSIC_RAMPS), plain);
+        EXPECT_EQ(first(path, ChannelFlags::None), plain); // deterministic
+        EXPECT_NE(first(path, ChannelFlags::MusicRamps), plain);
     }
     // Surround widens the stereo image of a module that plays on one side.
     TempDir dir;
@@ -99,10 +103,10 @@ TEST(Modules, FlagsChangeTheRendering) {
             sum += std::fabs(s[i] - s[i + 1]);
         return sum;
     };
-    const double plainSide = side(first(mod, 0));
+    const double plainSide = side(first(mod, ChannelFlags::None));
     EXPECT_GT(plainSide, 0.0);
-    EXPECT_GT(side(first(mod, MUSIC_SURROUND2)), plainSide * 1.2);
-    EXPECT_GT(side(first(mod, MUSIC_SURROUND)), plainSide * 1.1);
+    EXPECT_GT(side(first(mod, ChannelFlags::MusicSurround2)), plainSide * 1.2);
+    EXPECT_GT(side(first(mod, ChannelFlags::MusicSurround)), plainSide * 1.1);
 }
 
 TEST(Midi, SoundFontsDefaultAndPerChannel) {
@@ -117,7 +121,7 @@ TEST(Midi, SoundFontsDefaultAndPerChannel) {
     const Handle font = engine.midiFontInit(kFont);
     ASSERT_NE(font, 0u);
     ASSERT_TRUE(engine.midiStreamSetFonts(0, {{font, -1, 0}}));
-    const Handle h = engine.midiStreamCreateFile(mid, 0, 0, STREAM_DECODE, 32000);
+    const Handle h = engine.midiStreamCreateFile(mid, 0, 0, ChannelFlags::StreamDecode, 32000);
     ASSERT_NE(h, 0u);
     ChannelInfo info;
     ASSERT_TRUE(engine.channelGetInfo(h, info));
@@ -130,7 +134,7 @@ TEST(Midi, SoundFontsDefaultAndPerChannel) {
     EXPECT_TRUE(engine.midiStreamSetFonts(h, {{font, -1, 0}}));
     EXPECT_FALSE(engine.midiStreamSetFonts(h, {{12345, -1, 0}}));
     // The tempo stream passes fonts to its MIDI source.
-    const Handle t = engine.tempoCreate(h, FX_FREESOURCE | STREAM_DECODE);
+    const Handle t = engine.tempoCreate(h, ChannelFlags::FxFreeSource | ChannelFlags::StreamDecode);
     EXPECT_TRUE(engine.midiStreamSetFonts(t, {{font, -1, 0}}));
     EXPECT_TRUE(engine.midiFontFree(font));
 }
@@ -140,17 +144,18 @@ TEST(Chain, CdWithoutDriveOptimFrogAndNothing) {
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
     // No drive here: the door is not open and a track does not open.
-    ASSERT_TRUE(engine.setConfigPtr(CONFIG_CD_DEVICE, dir.file("no-drive").c_str()));
+    ASSERT_TRUE(engine.setConfigPtr(ConfigOption::CdDevice, dir.file("no-drive").c_str()));
     EXPECT_FALSE(engine.cdDoorIsOpen(0));
     EXPECT_FALSE(engine.cdDoor(0, 1));
     writeBytes(dir.file("Track01.cda"), std::string(44, 'x'));
-    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.cda"), STREAM_DECODE), 0u);
+    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.cda"), ChannelFlags::StreamDecode), 0u);
     // OptimFROG opens nothing, also a file that exists.
     writeBytes(dir.file("a.ofr"), "OFR " + std::string(200, '\0'));
-    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("a.ofr"), 0, 0, STREAM_DECODE), 0u);
-    EXPECT_EQ(engine.errorGetCode(), ERROR_FILEFORM);
-    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("none.ofr"), 0, 0, STREAM_DECODE), 0u);
-    EXPECT_EQ(engine.errorGetCode(), ERROR_FILEOPEN);
+    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("a.ofr"), 0, 0, ChannelFlags::StreamDecode), 0u);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::FileForm);
+    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("none.ofr"), 0, 0, ChannelFlags::StreamDecode),
+              0u);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::FileOpen);
     EXPECT_EQ(openWithChain(engine, dir.file("a.ofr"), {}).handle, 0u);
     EXPECT_EQ(openWithChain(engine, dir.file("Track01.cda"), {}).handle, 0u);
 }
@@ -171,9 +176,9 @@ TEST(Chain, CdTrackFromADiscImage) {
                                      "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
-    ASSERT_TRUE(engine.setConfigPtr(CONFIG_CD_DEVICE, dir.file("disc.cue").c_str()));
+    ASSERT_TRUE(engine.setConfigPtr(ConfigOption::CdDevice, dir.file("disc.cue").c_str()));
     EXPECT_FALSE(engine.cdDoorIsOpen(0)); // an image has no tray
-    const Handle h = engine.cdStreamCreateFile(dir.file("Track02.cda"), STREAM_DECODE);
+    const Handle h = engine.cdStreamCreateFile(dir.file("Track02.cda"), ChannelFlags::StreamDecode);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(engine.channelDecoderName(h), "cd");
     EXPECT_EQ(engine.channelGetLength(h), sectors2 * 588u * 4);
@@ -183,8 +188,8 @@ TEST(Chain, CdTrackFromADiscImage) {
     const unsigned i = sectors1 * 588 + 1000;
     EXPECT_EQ(frame[0], std::int16_t(i % 1000));
     EXPECT_EQ(frame[1], std::int16_t(-int(i % 777)));
-    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track03.cda"), STREAM_DECODE), 0u);
-    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.wav"), STREAM_DECODE), 0u);
+    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track03.cda"), ChannelFlags::StreamDecode), 0u);
+    EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.wav"), ChannelFlags::StreamDecode), 0u);
 }
 
 // Damaged files: each either fails to open or decodes to an end.

@@ -28,8 +28,8 @@ const Song* song() {
     static Song* made = [] {
         auto* s = new Song;
         s->pcm = enctest::music(2.0);
-        const auto wav = s->dir.path / "song.wav";
-        const auto mp3 = s->dir.path / "song.mp3";
+        const auto wav = s->dir.path() / "song.wav";
+        const auto mp3 = s->dir.path() / "song.mp3";
         audio::encode::WaveFormat f;
         f.tag = audio::encode::WAVE_FORMAT_IEEE_FLOAT;
         f.bits = 32;
@@ -145,23 +145,24 @@ TEST_F(NetEngine, HttpStreamDecodesWithStatusHeadersAndFilePositions) {
     std::vector<std::string> texts;
     std::size_t bytes = 0;
     bool endSeen = false;
-    const Handle h =
-        engine.streamCreateURL(server.url("/song.mp3"), 0,
-                               audio::STREAM_DECODE | audio::SAMPLE_FLOAT | audio::STREAM_STATUS,
-                               [&](const void* data, std::uint32_t length) {
-                                   std::lock_guard lock(mutex);
-                                   if (!data)
-                                       endSeen = true;
-                                   else if (length == 0)
-                                       texts.emplace_back(static_cast<const char*>(data));
-                                   else
-                                       bytes += length;
-                               });
+    const Handle h = engine.streamCreateURL(
+        server.url("/song.mp3"), 0,
+        audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat |
+            audio::ChannelFlags::StreamStatus,
+        [&](const void* data, std::uint32_t length) {
+            std::lock_guard lock(mutex);
+            if (!data)
+                endSeen = true;
+            else if (length == 0)
+                texts.emplace_back(static_cast<const char*>(data));
+            else
+                bytes += length;
+        });
     ASSERT_NE(h, 0u) << engine.errorGetCode();
     const std::vector<float> got = readAll(engine, h);
-    EXPECT_EQ(engine.channelIsActive(h), audio::ACTIVE_STOPPED);
+    EXPECT_EQ(engine.channelIsActive(h), audio::ActiveState::Stopped);
     // The same sound as ffmpeg decodes from the file itself.
-    const auto file = song()->dir.path / "song.mp3";
+    const auto file = song()->dir.path() / "song.mp3";
     const std::vector<float> reference = enctest::decode(file);
     ASSERT_GT(reference.size(), 44100u * 3);
     ASSERT_NEAR(double(got.size()), double(reference.size()), 2.0 * 1152 * 2);
@@ -174,31 +175,32 @@ TEST_F(NetEngine, HttpStreamDecodesWithStatusHeadersAndFilePositions) {
         EXPECT_TRUE(endSeen);
     }
     const std::uint64_t size = song()->mp3.size();
-    EXPECT_EQ(engine.streamGetFilePosition(h, 2), size);          // END
-    EXPECT_EQ(engine.streamGetFilePosition(h, 1), size);          // DOWNLOAD
-    EXPECT_GT(engine.streamGetFilePosition(h, 0), size * 9 / 10); // CURRENT
-    EXPECT_EQ(engine.streamGetFilePosition(h, 3), audio::kBadPosition);
-    const auto http = engine.channelGetTags(h, audio::TAG_HTTP);
+    EXPECT_EQ(engine.streamGetFilePosition(h, audio::FilePosition::End), size);
+    EXPECT_EQ(engine.streamGetFilePosition(h, audio::FilePosition::Download), size);
+    EXPECT_GT(engine.streamGetFilePosition(h, {}), size * 9 / 10); // CURRENT
+    EXPECT_EQ(engine.streamGetFilePosition(h, audio::FilePosition(3)), audio::kBadPosition);
+    const auto http = engine.channelGetTags(h, audio::TagType::Http);
     ASSERT_TRUE(http);
     EXPECT_EQ(std::string(http->c_str()), "HTTP/1.0 200 OK");
     EXPECT_NE(http->find(std::string("Content-Type: audio/mpeg\0", 25)), std::string::npos);
-    EXPECT_FALSE(engine.channelGetTags(h, audio::TAG_ICY));
+    EXPECT_FALSE(engine.channelGetTags(h, audio::TagType::Icy));
     EXPECT_TRUE(engine.streamFree(h));
-    EXPECT_EQ(engine.streamGetFilePosition(h, 0), audio::kBadPosition);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_HANDLE);
+    EXPECT_EQ(engine.streamGetFilePosition(h, {}), audio::kBadPosition);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::BadHandle);
 }
 
 TEST_F(NetEngine, StationGivesIcyHeadersAndItsTitle) {
     std::atomic<int> calls{0};
     const Handle h =
-        engine.streamCreateURL(server.url("/radio"), 0, audio::STREAM_DECODE | audio::SAMPLE_FLOAT,
+        engine.streamCreateURL(server.url("/radio"), 0,
+                               audio::ChannelFlags::StreamDecode | audio::ChannelFlags::SampleFloat,
                                [&](const void* data, std::uint32_t length) {
-                                   // Without STREAM_STATUS: sound bytes and the end.
+                                   // Without ChannelFlags::StreamStatus: sound bytes and the end.
                                    EXPECT_TRUE(!data || length > 0);
                                    ++calls;
                                });
     ASSERT_NE(h, 0u) << engine.errorGetCode();
-    const auto icy = engine.channelGetTags(h, audio::TAG_ICY);
+    const auto icy = engine.channelGetTags(h, audio::TagType::Icy);
     ASSERT_TRUE(icy);
     EXPECT_EQ(std::string(icy->c_str()), "ICY 200 OK");
     EXPECT_NE(icy->find("icy-name:Engine FM"), std::string::npos);
@@ -206,12 +208,13 @@ TEST_F(NetEngine, StationGivesIcyHeadersAndItsTitle) {
     // The metadata blocks are taken out of the sound: it decodes whole.
     const std::vector<float> got = readAll(engine, h);
     EXPECT_GT(got.size(), 44100u * 2 * 19 / 10);
-    EXPECT_EQ(engine.channelGetTags(h, audio::TAG_META), "StreamTitle='Engine Song';");
+    EXPECT_EQ(engine.channelGetTags(h, audio::TagType::Meta), "StreamTitle='Engine Song';");
     EXPECT_GT(calls.load(), 1);
     // A file channel has no download.
-    EXPECT_EQ(engine.streamGetFilePosition(engine.streamCreate(44100, 2, 0), 0),
+    EXPECT_EQ(engine.streamGetFilePosition(engine.streamCreate(44100, 2, {}),
+                                           audio::FilePosition::Current),
               audio::kBadPosition);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_NOTFILE);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::NotFile);
 }
 
 // A playing stream whose server falls behind stalls (the update thread does
@@ -225,8 +228,8 @@ TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
     unsetenv("SDL_DISKAUDIODELAY");
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
-    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PREBUF, 0)); // as the radio tab has it
-    const Handle h = engine.streamCreateURL(server.url("/slow"), 0, 0);
+    ASSERT_TRUE(engine.setConfig(audio::ConfigOption::NetPrebuf, 0)); // as the radio tab has it
+    const Handle h = engine.streamCreateURL(server.url("/slow"), 0, {});
     ASSERT_NE(h, 0u) << engine.errorGetCode();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(engine.channelPlay(h, false));
@@ -234,11 +237,11 @@ TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
     bool played = false, stalled = false, playedAfter = false;
     const bool ended = waitFor(
         [&] {
-            const std::uint32_t state = engine.channelIsActive(h);
-            if (state == audio::ACTIVE_PLAYING) played = true;
-            if (played && state == audio::ACTIVE_STALLED) stalled = true;
-            if (stalled && state == audio::ACTIVE_PLAYING) playedAfter = true;
-            return state == audio::ACTIVE_STOPPED;
+            const audio::ActiveState state = engine.channelIsActive(h);
+            if (state == audio::ActiveState::Playing) played = true;
+            if (played && state == audio::ActiveState::Stalled) stalled = true;
+            if (stalled && state == audio::ActiveState::Playing) playedAfter = true;
+            return state == audio::ActiveState::Stopped;
         },
         8000);
     EXPECT_TRUE(ended);
@@ -249,15 +252,16 @@ TEST(NetEnginePlaying, StallsWhileTheServerPausesAndPlaysOn) {
     setenv("SDL_DISKAUDIODELAY", "0", 1);
 }
 
-// CONFIG_NET_PREBUF: the sound starts once that share of the buffer (256 KB
+// ConfigOption::NetPrebuf: the sound starts once that share of the buffer (256 KB
 // for a stream without a length) has arrived, or the download has ended;
 // nobody waits meanwhile.
 TEST_F(NetEngine, PrebufferHoldsTheFirstSoundBack) {
     for (const std::uint32_t prebuf : {0u, 10u}) {
         SCOPED_TRACE(prebuf);
-        ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PREBUF, prebuf));
+        ASSERT_TRUE(engine.setConfig(audio::ConfigOption::NetPrebuf, prebuf));
         const Handle h = engine.streamCreateURL(server.url("/slow"), 0,
-                                                audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+                                                audio::ChannelFlags::StreamDecode |
+                                                    audio::ChannelFlags::SampleFloat);
         ASSERT_NE(h, 0u) << engine.errorGetCode();
         const auto start = std::chrono::steady_clock::now();
         std::vector<float> block(4096);
@@ -273,28 +277,31 @@ TEST_F(NetEngine, PrebufferHoldsTheFirstSoundBack) {
 }
 
 TEST_F(NetEngine, OpenGivesUpOnAServerThatTrickles) {
-    EXPECT_EQ(engine.getConfig(audio::CONFIG_NET_OPENLIMIT), 15000u);
-    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_OPENLIMIT, 1000));
+    EXPECT_EQ(engine.getConfig(audio::ConfigOption::NetOpenLimit), 15000u);
+    ASSERT_TRUE(engine.setConfig(audio::ConfigOption::NetOpenLimit, 1000));
     for (const char* path : {"/trickle-head", "/trickle-body"}) {
         SCOPED_TRACE(path);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(engine.streamCreateURL(server.url(path), 0, audio::STREAM_DECODE), 0u);
-        EXPECT_EQ(engine.errorGetCode(), audio::ERROR_TIMEOUT);
+        EXPECT_EQ(engine.streamCreateURL(server.url(path), 0, audio::ChannelFlags::StreamDecode),
+                  0u);
+        EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::Timeout);
         // The limit, a poll and the teardown; well short of the 5 s stall
         // and connect limits the server keeps from tripping.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     }
     // A server that answers at once is not hurried by the limit.
-    const Handle h = engine.streamCreateURL(server.url("/song.mp3"), 0, audio::STREAM_DECODE);
+    const Handle h =
+        engine.streamCreateURL(server.url("/song.mp3"), 0, audio::ChannelFlags::StreamDecode);
     EXPECT_NE(h, 0u) << engine.errorGetCode();
     engine.streamFree(h);
 }
 
 TEST_F(NetEngine, PlaylistsAndFailures) {
     // NET_PLAYLIST 1: a ".pls" address opens its first stream.
-    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PLAYLIST, 1));
+    ASSERT_TRUE(engine.setConfig(audio::ConfigOption::NetPlaylist, 1));
     Handle h = engine.streamCreateURL(server.url("/station.pls"), 0,
-                                      audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+                                      audio::ChannelFlags::StreamDecode |
+                                          audio::ChannelFlags::SampleFloat);
     ASSERT_NE(h, 0u) << engine.errorGetCode();
     EXPECT_GT(readAll(engine, h).size(), 44100u * 2);
     engine.streamFree(h);
@@ -302,38 +309,41 @@ TEST_F(NetEngine, PlaylistsAndFailures) {
     struct Case {
         std::string url;
         std::uint64_t offset;
-        int error;
+        audio::ErrorCode error;
     };
-    ASSERT_TRUE(engine.setConfig(audio::CONFIG_NET_PLAYLIST, 0));
+    ASSERT_TRUE(engine.setConfig(audio::ConfigOption::NetPlaylist, 0));
     const Case cases[] = {
-        {server.url("/missing"), 0, audio::ERROR_FILEOPEN},
-        {server.url("/noise"), 0, audio::ERROR_FILEFORM},
-        {server.url("/station.pls"), 0, audio::ERROR_FILEFORM}, // the list is not sound
-        {server.url("/song.mp3"), 100, audio::ERROR_NOTAVAIL},
-        {"ftp://127.0.0.1/song.mp3", 0, audio::ERROR_FILEOPEN},
+        {server.url("/missing"), 0, audio::ErrorCode::FileOpen},
+        {server.url("/noise"), 0, audio::ErrorCode::FileForm},
+        {server.url("/station.pls"), 0, audio::ErrorCode::FileForm}, // the list is not sound
+        {server.url("/song.mp3"), 100, audio::ErrorCode::NotAvail},
+        {"ftp://127.0.0.1/song.mp3", 0, audio::ErrorCode::FileOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(engine.streamCreateURL(c.url, c.offset, audio::STREAM_DECODE), 0u);
+        EXPECT_EQ(engine.streamCreateURL(c.url, c.offset, audio::ChannelFlags::StreamDecode), 0u);
         EXPECT_EQ(engine.errorGetCode(), c.error);
     }
-    // CONFIG_NET_PROXY: "[user:pass@]server:port".
+    // ConfigOption::NetProxy: "[user:pass@]server:port".
     const std::string proxy = "user:s3cret@127.0.0.1:" + std::to_string(server.port());
-    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, proxy.c_str()));
+    ASSERT_TRUE(engine.setConfigPtr(audio::ConfigOption::NetProxy, proxy.c_str()));
     h = engine.streamCreateURL("http://radio.invalid/song.mp3", 0,
-                               audio::STREAM_DECODE | audio::SAMPLE_FLOAT);
+                               audio::ChannelFlags::StreamDecode |
+                                   audio::ChannelFlags::SampleFloat);
     ASSERT_NE(h, 0u) << engine.errorGetCode();
     EXPECT_GT(readAll(engine, h).size(), 44100u * 2);
     engine.streamFree(h);
     const std::string anonymous = "127.0.0.1:" + std::to_string(server.port());
-    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, anonymous.c_str()));
-    EXPECT_EQ(engine.streamCreateURL("http://radio.invalid/song.mp3", 0, audio::STREAM_DECODE), 0u);
-    EXPECT_NE(engine.errorGetCode(), audio::ERROR_OK);
-    ASSERT_TRUE(engine.setConfigPtr(audio::CONFIG_NET_PROXY, nullptr));
+    ASSERT_TRUE(engine.setConfigPtr(audio::ConfigOption::NetProxy, anonymous.c_str()));
+    EXPECT_EQ(engine.streamCreateURL("http://radio.invalid/song.mp3", 0,
+                                     audio::ChannelFlags::StreamDecode),
+              0u);
+    EXPECT_NE(engine.errorGetCode(), audio::ErrorCode::Ok);
+    ASSERT_TRUE(engine.setConfigPtr(audio::ConfigOption::NetProxy, nullptr));
 
     Engine idle;
-    EXPECT_EQ(idle.streamCreateURL(server.url("/song.mp3"), 0, 0), 0u);
-    EXPECT_EQ(idle.errorGetCode(), audio::ERROR_INIT);
+    EXPECT_EQ(idle.streamCreateURL(server.url("/song.mp3"), 0, {}), 0u);
+    EXPECT_EQ(idle.errorGetCode(), audio::ErrorCode::Init);
 }
 
 } // namespace

@@ -41,21 +41,26 @@ TEST(Record, GivesBackTheCapturedFileInEitherSampleFormat) {
             return got.size() < wanted;
         };
         const audio::Handle rec = engine.recordStart(
-            44100, 2, audio::RECORD_PAUSE | (isFloat ? audio::SAMPLE_FLOAT : 0u), proc);
+            44100, 2,
+            audio::ChannelFlags::RecordPause |
+                (isFloat ? audio::ChannelFlags::SampleFloat : audio::ChannelFlags::None),
+            proc);
         ASSERT_NE(rec, 0u) << engine.errorGetCode();
         audio::ChannelInfo info;
         ASSERT_TRUE(engine.channelGetInfo(rec, info));
         EXPECT_EQ(info.freq, 44100u);
         EXPECT_EQ(info.chans, 2u);
-        // Paused: nothing arrives until it is played.
-        EXPECT_EQ(engine.channelIsActive(rec), audio::ACTIVE_PAUSED);
+        // Paused: nothing arrives until it is played (the pause of 50 ms is
+        // part of what is tested: no data may come in it).
+        EXPECT_EQ(engine.channelIsActive(rec), audio::ActiveState::Paused);
         std::this_thread::sleep_for(50ms);
         {
             std::lock_guard lock(mutex);
             EXPECT_TRUE(got.empty());
         }
         ASSERT_TRUE(engine.channelPlay(rec, false));
-        ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(rec) == audio::ACTIVE_STOPPED; }));
+        ASSERT_TRUE(
+            waitFor([&] { return engine.channelIsActive(rec) == audio::ActiveState::Stopped; }));
         {
             std::lock_guard lock(mutex);
             ASSERT_GE(got.size(), wanted);
@@ -66,9 +71,9 @@ TEST(Record, GivesBackTheCapturedFileInEitherSampleFormat) {
         // The level meter sees the latest block (silence after the file's end).
         EXPECT_NE(engine.channelGetLevel(rec), audio::kBadData);
         EXPECT_TRUE(engine.streamFree(rec));
-        EXPECT_EQ(engine.channelIsActive(rec), audio::ACTIVE_STOPPED);
+        EXPECT_EQ(engine.channelIsActive(rec), audio::ActiveState::Stopped);
         EXPECT_FALSE(engine.channelPlay(rec, false));
-        EXPECT_EQ(engine.errorGetCode(), audio::ERROR_HANDLE);
+        EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::BadHandle);
     }
 }
 
@@ -78,9 +83,9 @@ TEST(Record, WithoutProcedureTheDataIsReadFromTheChannel) {
     useCaptureFile(dir, ref);
     Engine engine;
     ASSERT_TRUE(engine.recordInit(-1));
-    const audio::Handle rec = engine.recordStart(44100, 2, audio::SAMPLE_FLOAT);
+    const audio::Handle rec = engine.recordStart(44100, 2, audio::ChannelFlags::SampleFloat);
     ASSERT_NE(rec, 0u);
-    EXPECT_EQ(engine.channelIsActive(rec), audio::ACTIVE_PLAYING);
+    EXPECT_EQ(engine.channelIsActive(rec), audio::ActiveState::Playing);
     std::vector<float> got;
     std::vector<float> block(4096);
     ASSERT_TRUE(waitFor([&] {
@@ -93,15 +98,15 @@ TEST(Record, WithoutProcedureTheDataIsReadFromTheChannel) {
     for (std::size_t i = 0; i < 2048; ++i)
         ASSERT_EQ(got[i], ref[i]) << i;
     ASSERT_TRUE(engine.channelPause(rec));
-    EXPECT_EQ(engine.channelIsActive(rec), audio::ACTIVE_PAUSED);
+    EXPECT_EQ(engine.channelIsActive(rec), audio::ActiveState::Paused);
     EXPECT_FALSE(engine.channelPause(rec));
     ASSERT_TRUE(engine.channelStop(rec));
-    EXPECT_EQ(engine.channelIsActive(rec), audio::ACTIVE_STOPPED);
+    EXPECT_EQ(engine.channelIsActive(rec), audio::ActiveState::Stopped);
     // recordFree ends the recording channel too.
     EXPECT_TRUE(engine.recordFree());
     EXPECT_FALSE(engine.channelPlay(rec, false));
-    EXPECT_EQ(engine.recordStart(44100, 2, 0), 0u);
-    EXPECT_EQ(engine.errorGetCode(), audio::ERROR_INIT);
+    EXPECT_EQ(engine.recordStart(44100, 2, {}), 0u);
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::Init);
 }
 
 TEST(Record, InputVolumeScalesTheCaptureAndIsFollowedWhileRecording) {
@@ -110,11 +115,12 @@ TEST(Record, InputVolumeScalesTheCaptureAndIsFollowedWhileRecording) {
     useCaptureFile(dir, ref);
     Engine engine;
     ASSERT_TRUE(engine.recordInit(-1));
-    ASSERT_TRUE(engine.recordSetInput(0, audio::INPUT_ON, 0.5f));
+    ASSERT_TRUE(engine.recordSetInput(0, audio::InputFlags::On, 0.5f));
     std::vector<float> got;
     std::mutex mutex;
     const audio::Handle rec = engine.recordStart(
-        44100, 2, audio::SAMPLE_FLOAT | audio::RECORD_PAUSE, [&](const void* d, std::uint32_t b) {
+        44100, 2, audio::ChannelFlags::SampleFloat | audio::ChannelFlags::RecordPause,
+        [&](const void* d, std::uint32_t b) {
             std::lock_guard lock(mutex);
             const auto* f = static_cast<const float*>(d);
             got.insert(got.end(), f, f + b / 4);
@@ -122,13 +128,14 @@ TEST(Record, InputVolumeScalesTheCaptureAndIsFollowedWhileRecording) {
         });
     ASSERT_NE(rec, 0u);
     // A change of the input's volume reaches the recording; -1 keeps it.
-    ASSERT_TRUE(engine.recordSetInput(0, 0, 0.25f));
-    ASSERT_TRUE(engine.recordSetInput(0, 0, -1.0f));
+    ASSERT_TRUE(engine.recordSetInput(0, {}, 0.25f));
+    ASSERT_TRUE(engine.recordSetInput(0, {}, -1.0f));
     float volume = 0;
     EXPECT_EQ(engine.recordGetInput(0, &volume), 25u);
     EXPECT_FLOAT_EQ(volume, 0.25f);
     ASSERT_TRUE(engine.channelPlay(rec, false));
-    ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(rec) == audio::ACTIVE_STOPPED; }));
+    ASSERT_TRUE(
+        waitFor([&] { return engine.channelIsActive(rec) == audio::ActiveState::Stopped; }));
     std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < 4096; ++i)
         ASSERT_FLOAT_EQ(got[i], ref[i] * 0.25f) << i;

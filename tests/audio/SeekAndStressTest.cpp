@@ -55,7 +55,7 @@ TEST(Seeking, CompressedFormatsLandOnTheFrame) {
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
     ChainOptions options;
-    options.sampleFlags = SAMPLE_FLOAT;
+    options.sampleFlags = ChannelFlags::SampleFloat;
     for (const Format& f : formats) {
         SCOPED_TRACE(f.name);
         const std::string path = dir.file(f.name);
@@ -86,16 +86,16 @@ TEST(Threads, CallsFromSeveralThreadsWhilePlaying) {
     writeWav(wav, 44100, 2, 44100 * 4, sine(440, 0.5, 44100));
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
-    ASSERT_TRUE(engine.setConfig(CONFIG_BUFFER, 150));
-    const Handle source = engine.streamCreateFile(wav, 0, 0, STREAM_DECODE);
-    const Handle h = engine.tempoCreate(source, FX_FREESOURCE);
+    ASSERT_TRUE(engine.setConfig(ConfigOption::Buffer, 150));
+    const Handle source = engine.streamCreateFile(wav, 0, 0, ChannelFlags::StreamDecode);
+    const Handle h = engine.tempoCreate(source, ChannelFlags::FxFreeSource);
     ASSERT_TRUE(engine.channelPlay(h, false));
     std::atomic<bool> stop{false};
     std::thread control([&] {
         for (int i = 0; !stop; ++i) {
-            engine.channelSetAttribute(h, ATTRIB_TEMPO, float(i % 30));
-            engine.channelSetAttribute(h, ATTRIB_TEMPO_PITCH, float(i % 7) - 3.0f);
-            engine.channelSetAttribute(h, ATTRIB_VOL, float(i % 10) / 10.0f);
+            engine.channelSetAttribute(h, Attribute::Tempo, float(i % 30));
+            engine.channelSetAttribute(h, Attribute::TempoPitch, float(i % 7) - 3.0f);
+            engine.channelSetAttribute(h, Attribute::Volume, float(i % 10) / 10.0f);
             engine.channelSetPosition(h, std::uint64_t(i % 40) * 4410 * 4);
             if (i % 5 == 0) engine.channelPause(h);
             if (i % 5 == 2) engine.channelPlay(h, false);
@@ -110,14 +110,14 @@ TEST(Threads, CallsFromSeveralThreadsWhilePlaying) {
             engine.channelGetPosition(h);
             engine.channelIsActive(h);
             engine.channelGetLevel(h);
-            engine.channelGetData(h, fft, DATA_FFT1024);
+            engine.channelGetData(h, fft, DataRequest::Fft1024);
             engine.channelGetData(h, samples, sizeof samples);
             engine.getCPU();
         }
     });
     // Other channels come and go meanwhile.
     for (int i = 0; i < 20; ++i) {
-        const Handle other = engine.streamCreateFile(wav, 0, 0, 0);
+        const Handle other = engine.streamCreateFile(wav, 0, 0, {});
         engine.channelPlay(other, false);
         std::this_thread::sleep_for(10ms);
         engine.streamFree(other);

@@ -51,12 +51,14 @@ protected:
         writeWav(path, 44100, 1, 44100 * 10, sine(441.0, 0.5, 44100));
     }
     Handle open(float tempo, float pitch, float freq) {
-        const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE | SAMPLE_FLOAT);
-        const Handle h = engine.tempoCreate(source, FX_FREESOURCE | STREAM_DECODE);
+        const Handle source = engine.streamCreateFile(
+            path, 0, 0, ChannelFlags::StreamDecode | ChannelFlags::SampleFloat);
+        const Handle h =
+            engine.tempoCreate(source, ChannelFlags::FxFreeSource | ChannelFlags::StreamDecode);
         EXPECT_NE(h, 0u);
-        engine.channelSetAttribute(h, ATTRIB_TEMPO, tempo);
-        engine.channelSetAttribute(h, ATTRIB_TEMPO_PITCH, pitch);
-        if (freq > 0) engine.channelSetAttribute(h, ATTRIB_TEMPO_FREQ, freq);
+        engine.channelSetAttribute(h, Attribute::Tempo, tempo);
+        engine.channelSetAttribute(h, Attribute::TempoPitch, pitch);
+        if (freq > 0) engine.channelSetAttribute(h, Attribute::TempoFreq, freq);
         return h;
     }
     TempDir dir;
@@ -84,7 +86,7 @@ TEST_F(Tempo, PitchTwelveDoublesFrequency) {
 TEST_F(Tempo, RateChangesSpeedAndPitchTogether) {
     const Handle h = open(0.0f, 0.0f, 44100.0f * 1.25f);
     float freq = 0;
-    ASSERT_TRUE(engine.channelGetAttribute(h, ATTRIB_TEMPO_FREQ, freq));
+    ASSERT_TRUE(engine.channelGetAttribute(h, Attribute::TempoFreq, freq));
     EXPECT_FLOAT_EQ(freq, 55125.0f);
     ChannelInfo info;
     ASSERT_TRUE(engine.channelGetInfo(h, info));
@@ -104,20 +106,20 @@ TEST_F(Tempo, NeutralSettingsAreSampleExactAndSeekable) {
     const Handle g = open(0.0f, 0.0f, 0.0f);
     std::vector<float> block(44100);
     ASSERT_EQ(engine.channelGetData(g, block.data(), 44100 * 4), 44100u * 4);
-    engine.channelSetAttribute(g, ATTRIB_TEMPO, 20.0f);
+    engine.channelSetAttribute(g, Attribute::Tempo, 20.0f);
     ASSERT_EQ(engine.channelGetData(g, block.data(), 44100 * 4), 44100u * 4);
-    engine.channelSetAttribute(g, ATTRIB_TEMPO, 0.0f);
+    engine.channelSetAttribute(g, Attribute::Tempo, 0.0f);
     const std::vector<float> rest = decodeAll(engine, g);
     const double seconds = 2.0 + double(rest.size()) / 44100.0;
     EXPECT_NEAR(seconds, 10.0 - 1.0 * 0.2 / 1.0, 0.25);
     // Attributes a plain stream does not have.
-    const Handle plain = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
-    EXPECT_FALSE(engine.channelSetAttribute(plain, ATTRIB_TEMPO, 10.0f));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_ILLTYPE);
+    const Handle plain = engine.streamCreateFile(path, 0, 0, ChannelFlags::StreamDecode);
+    EXPECT_FALSE(engine.channelSetAttribute(plain, Attribute::Tempo, 10.0f));
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::IllType);
     // A source can only be wrapped once; freeing the tempo stream frees it.
-    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
-    const Handle t = engine.tempoCreate(source, FX_FREESOURCE);
-    EXPECT_EQ(engine.tempoCreate(source, 0), 0u);
+    const Handle source = engine.streamCreateFile(path, 0, 0, ChannelFlags::StreamDecode);
+    const Handle t = engine.tempoCreate(source, ChannelFlags::FxFreeSource);
+    EXPECT_EQ(engine.tempoCreate(source, {}), 0u);
     EXPECT_TRUE(engine.streamFree(t));
     EXPECT_FALSE(engine.streamFree(source));
 }
@@ -128,8 +130,10 @@ TEST(Effects, ChainOnAChannelChangesItsSound) {
     writeWav(path, 44100, 1, 44100 * 2, sine(1000.0, 0.1, 44100));
     Engine engine;
     ASSERT_TRUE(engine.init(0, 44100));
-    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE | SAMPLE_FLOAT);
-    const Handle h = engine.tempoCreate(source, FX_FREESOURCE | STREAM_DECODE);
+    const Handle source =
+        engine.streamCreateFile(path, 0, 0, ChannelFlags::StreamDecode | ChannelFlags::SampleFloat);
+    const Handle h =
+        engine.tempoCreate(source, ChannelFlags::FxFreeSource | ChannelFlags::StreamDecode);
     auto peak = [&] {
         std::vector<float> block(4410);
         engine.channelGetData(h, block.data(), 4410 * 4); // settle
@@ -140,22 +144,22 @@ TEST(Effects, ChainOnAChannelChangesItsSound) {
         return p;
     };
     EXPECT_NEAR(peak(), 0.1f, 0.005f);
-    const Handle eq = engine.channelSetFX(h, effects::FX_BFX_PEAKEQ, 0);
+    const Handle eq = engine.channelSetFX(h, effects::EffectType::PeakEq, 0);
     ASSERT_NE(eq, 0u);
-    effects::BASS_BFX_PEAKEQ band;
+    effects::PeakEqParameters band;
     band.fBandwidth = 2.5f;
     band.fCenter = 1000.0f;
     band.fGain = 12.0f;
     ASSERT_TRUE(engine.fxSetParameters(eq, band));
-    effects::Parameters back = effects::BASS_BFX_PEAKEQ{};
+    effects::Parameters back = effects::PeakEqParameters{};
     ASSERT_TRUE(engine.fxGetParameters(eq, back));
-    EXPECT_FLOAT_EQ(std::get<effects::BASS_BFX_PEAKEQ>(back).fGain, 12.0f);
-    EXPECT_NEAR(peak(), 0.1f * 3.98f, 0.04f);                         // +12 dB
-    EXPECT_NE(engine.channelSetFX(h, effects::FX_BFX_PEAKEQ, 0), eq); // a second one
-    EXPECT_EQ(engine.channelSetFX(h, 0x12345, 0), 0u);
+    EXPECT_FLOAT_EQ(std::get<effects::PeakEqParameters>(back).fGain, 12.0f);
+    EXPECT_NEAR(peak(), 0.1f * 3.98f, 0.04f);                              // +12 dB
+    EXPECT_NE(engine.channelSetFX(h, effects::EffectType::PeakEq, 0), eq); // a second one
+    EXPECT_EQ(engine.channelSetFX(h, audio::effects::EffectType(0x12345), 0), 0u);
     EXPECT_TRUE(engine.channelRemoveFX(h, eq));
     EXPECT_FALSE(engine.fxSetParameters(eq, band));
-    EXPECT_EQ(engine.errorGetCode(), ERROR_HANDLE);
+    EXPECT_EQ(engine.errorGetCode(), ErrorCode::BadHandle);
     EXPECT_TRUE(engine.streamFree(h));
 }
 
@@ -166,15 +170,15 @@ TEST(Data, FftLevelsAndSamplesOfWhatIsPlaying) {
     writeWav(path, 44100, 2, 44100 * 3, sine(1000.0, 1.0, 44100));
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
-    const Handle source = engine.streamCreateFile(path, 0, 0, STREAM_DECODE);
-    const Handle h = engine.tempoCreate(source, FX_FREESOURCE);
+    const Handle source = engine.streamCreateFile(path, 0, 0, ChannelFlags::StreamDecode);
+    const Handle h = engine.tempoCreate(source, ChannelFlags::FxFreeSource);
     ASSERT_TRUE(engine.channelPlay(h, false));
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (engine.channelGetPosition(h) < 44100u * 4 / 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
 
     float fft[512] = {};
-    ASSERT_NE(engine.channelGetData(h, fft, DATA_FFT1024), kBadData);
+    ASSERT_NE(engine.channelGetData(h, fft, DataRequest::Fft1024), kBadData);
     const int peak = int(std::max_element(fft, fft + 512) - fft);
     EXPECT_EQ(peak, 23); // 1000 Hz * 1024 / 44100 = 23.2
     EXPECT_GT(fft[23], 0.5f);

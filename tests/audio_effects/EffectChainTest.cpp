@@ -17,7 +17,7 @@ namespace {
 class Tracer final : public Effect {
 public:
     Tracer(std::string& log, char tag) : log_(log), tag_(tag) {}
-    std::uint32_t type() const override { return 0xFFFF; }
+    EffectType type() const override { return EffectType(0xFFFF); }
     void process(float*, std::size_t, std::uint32_t, std::uint32_t) override { log_ += tag_; }
     void reset() override {}
     bool setParameters(const Parameters&) override { return false; }
@@ -28,8 +28,8 @@ private:
     char tag_;
 };
 
-BASS_DX8_COMPRESSOR plusSix() {
-    BASS_DX8_COMPRESSOR c;
+CompressorParameters plusSix() {
+    CompressorParameters c;
     c.fGain = 6;
     return c;
 }
@@ -65,9 +65,9 @@ TEST(EffectChain, HigherPriorityRunsFirstAndEqualOnesInTheirOrder) {
 
 TEST(EffectChain, SameKindTwiceGivesTwoEffects) {
     EffectChain chain;
-    ASSERT_TRUE(chain.add(10, FX_DX8_COMPRESSOR, 0));
-    ASSERT_TRUE(chain.add(11, FX_DX8_COMPRESSOR, 0));
-    EXPECT_FALSE(chain.add(12, 0x1234, 0)); // no such effect
+    ASSERT_TRUE(chain.add(10, EffectType::Compressor, 0));
+    ASSERT_TRUE(chain.add(11, EffectType::Compressor, 0));
+    EXPECT_FALSE(chain.add(12, EffectType(0x1234), 0)); // no such effect
     ASSERT_TRUE(chain.setParameters(10, plusSix()));
     ASSERT_TRUE(chain.setParameters(11, plusSix()));
     EXPECT_NEAR(chainGainDb(chain), 12.0, 0.1);
@@ -75,28 +75,28 @@ TEST(EffectChain, SameKindTwiceGivesTwoEffects) {
     ASSERT_TRUE(chain.remove(10));
     EXPECT_NEAR(chainGainDb(chain), 6.0, 0.1);
 
-    Parameters got = BASS_DX8_COMPRESSOR{};
+    Parameters got = CompressorParameters{};
     ASSERT_TRUE(chain.getParameters(11, got));
-    EXPECT_EQ(std::get<BASS_DX8_COMPRESSOR>(got).fGain, 6.0f);
-    EXPECT_FALSE(chain.getParameters(10, got));             // removed
-    EXPECT_FALSE(chain.setParameters(11, BASS_BFX_DAMP{})); // wrong kind
+    EXPECT_EQ(std::get<CompressorParameters>(got).fGain, 6.0f);
+    EXPECT_FALSE(chain.getParameters(10, got));              // removed
+    EXPECT_FALSE(chain.setParameters(11, DampParameters{})); // wrong kind
 }
 
 TEST(EffectChain, TheFourEffectsOfTheEqualizerRunTogether) {
     EffectChain chain;
-    ASSERT_TRUE(chain.add(1, FX_BFX_PEAKEQ, 0));
-    ASSERT_TRUE(chain.add(2, FX_DX8_COMPRESSOR, 0));
-    ASSERT_TRUE(chain.add(3, FX_DX8_REVERB, 0));
-    ASSERT_TRUE(chain.add(4, FX_BFX_DAMP, 0));
+    ASSERT_TRUE(chain.add(1, EffectType::PeakEq, 0));
+    ASSERT_TRUE(chain.add(2, EffectType::Compressor, 0));
+    ASSERT_TRUE(chain.add(3, EffectType::Reverb, 0));
+    ASSERT_TRUE(chain.add(4, EffectType::Damp, 0));
     for (int i = 0; i < 10; ++i) {
-        BASS_BFX_PEAKEQ p;
+        PeakEqParameters p;
         p.lBand = i;
         p.fBandwidth = 2.5f;
         p.fCenter = 1000;
         p.fGain = 0;
         ASSERT_TRUE(chain.setParameters(1, p));
     }
-    BASS_DX8_REVERB r;
+    ReverbParameters r;
     r.fReverbMix = -96;
     r.fReverbTime = 1200;
     r.fHighFreqRTRatio = 0.1f;

@@ -20,7 +20,7 @@ constexpr double kBandCentres[10] = {30, 62, 125, 250, 500, 1000, 2000, 4000, 80
 std::unique_ptr<PeakEq> tenBandEq(const double (&gains)[10]) {
     auto eq = std::make_unique<PeakEq>();
     for (int i = 0; i < 10; ++i) {
-        BASS_BFX_PEAKEQ p;
+        PeakEqParameters p;
         p.lBand = i;
         p.fBandwidth = 2.5f;
         p.fQ = 0;
@@ -62,7 +62,7 @@ TEST(PeakEq, EveryBandCentreGetsItsGain) {
 
 TEST(PeakEq, ChannelMaskAndQualityFactor) {
     PeakEq eq;
-    BASS_BFX_PEAKEQ p;
+    PeakEqParameters p;
     p.lBand = 0;
     p.fBandwidth = 0; // use Q
     p.fQ = 2;
@@ -76,17 +76,17 @@ TEST(PeakEq, ChannelMaskAndQualityFactor) {
     EXPECT_NEAR(db(rms(s, kRate / 2, kRate, 0) / rms(ref, kRate / 2, kRate, 0)), 12.0, 0.3);
     EXPECT_NEAR(db(rms(s, kRate / 2, kRate, 1) / rms(ref, kRate / 2, kRate, 1)), 0.0, 0.01);
 
-    BASS_BFX_PEAKEQ got;
+    PeakEqParameters got;
     got.lBand = 0;
     Parameters params = got;
     ASSERT_TRUE(eq.getParameters(params));
-    EXPECT_EQ(std::get<BASS_BFX_PEAKEQ>(params).fQ, 2.0f);
-    EXPECT_EQ(std::get<BASS_BFX_PEAKEQ>(params).lChannel, 1);
+    EXPECT_EQ(std::get<PeakEqParameters>(params).fQ, 2.0f);
+    EXPECT_EQ(std::get<PeakEqParameters>(params).lChannel, 1);
 }
 
 TEST(Effects, SettingsOfAnotherTypeOrOutOfRangeAreRefused) {
     PeakEq eq;
-    BASS_BFX_PEAKEQ band;
+    PeakEqParameters band;
     band.lBand = 3;
     Parameters unknownBand = band;
     EXPECT_FALSE(eq.getParameters(unknownBand)); // never set
@@ -95,30 +95,30 @@ TEST(Effects, SettingsOfAnotherTypeOrOutOfRangeAreRefused) {
     band.fGain = 3;
     band.lBand = -1;
     EXPECT_FALSE(eq.setParameters(band));
-    EXPECT_FALSE(eq.setParameters(BASS_DX8_REVERB{}));
+    EXPECT_FALSE(eq.setParameters(ReverbParameters{}));
 
     Compressor comp;
-    BASS_DX8_COMPRESSOR c;
+    CompressorParameters c;
     c.fRatio = 0.5f;
     EXPECT_FALSE(comp.setParameters(c));
-    Parameters out = BASS_DX8_COMPRESSOR{};
+    Parameters out = CompressorParameters{};
     ASSERT_TRUE(comp.getParameters(out));
-    EXPECT_EQ(std::get<BASS_DX8_COMPRESSOR>(out).fRatio, 3.0f); // the default stays
+    EXPECT_EQ(std::get<CompressorParameters>(out).fRatio, 3.0f); // the default stays
 
     Reverb rev;
-    BASS_DX8_REVERB r;
+    ReverbParameters r;
     r.fReverbMix = 1;
     EXPECT_FALSE(rev.setParameters(r));
     Damp damp;
-    BASS_BFX_DAMP d;
+    DampParameters d;
     d.fRate = 2;
     EXPECT_FALSE(damp.setParameters(d));
-    EXPECT_FALSE(damp.setParameters(BASS_DX8_COMPRESSOR{}));
+    EXPECT_FALSE(damp.setParameters(CompressorParameters{}));
 }
 
 TEST(Compressor, OutputGainRaisesAQuietSignalBySixDecibels) {
     Compressor comp;
-    BASS_DX8_COMPRESSOR c; // attack 10, release 200, threshold -20, ratio 3, pre-delay 4
+    CompressorParameters c; // attack 10, release 200, threshold -20, ratio 3, pre-delay 4
     c.fGain = 6;
     ASSERT_TRUE(comp.setParameters(c));
     EXPECT_NEAR(sineGainDb(comp, 440, 0.01), 6.0, 0.05); // -40 dB: below the threshold
@@ -144,7 +144,7 @@ TEST(Compressor, PreDelayDelaysTheSound) {
 
 TEST(Reverb, MixOfMinus96LeavesTheSoundUnchanged) {
     Reverb rev;
-    BASS_DX8_REVERB r;
+    ReverbParameters r;
     r.fInGain = 0;
     r.fReverbMix = -96;
     r.fReverbTime = 1200;
@@ -159,7 +159,7 @@ TEST(Reverb, MixOfMinus96LeavesTheSoundUnchanged) {
 TEST(Reverb, MixOfZeroAddsATailOfAboutTheReverbTime) {
     for (float time : {500.0f, 1200.0f, 2500.0f}) {
         Reverb rev;
-        BASS_DX8_REVERB r;
+        ReverbParameters r;
         r.fReverbMix = 0;
         r.fReverbTime = time;
         r.fHighFreqRTRatio = 0.999f;
@@ -192,7 +192,7 @@ TEST(Reverb, MixOfZeroAddsATailOfAboutTheReverbTime) {
 TEST(Reverb, HighFrequencyRatioShortensTheTrebleTail) {
     auto tailAt = [](double hz, float ratio) {
         Reverb rev;
-        BASS_DX8_REVERB r;
+        ReverbParameters r;
         r.fReverbTime = 1200;
         r.fHighFreqRTRatio = ratio;
         EXPECT_TRUE(rev.setParameters(r));
@@ -207,7 +207,7 @@ TEST(Reverb, HighFrequencyRatioShortensTheTrebleTail) {
 
 TEST(Damp, BringsAQuietSignalUpTowardsItsTarget) {
     Damp damp;
-    BASS_BFX_DAMP d; // the player's settings for half a second of 16-bit stereo
+    DampParameters d; // the player's settings for half a second of 16-bit stereo
     d.fTarget = 30000;
     d.fQuiet = 800;
     d.fRate = 0.02f;
@@ -254,7 +254,7 @@ struct Change {
 // stays within what a sine of the output's largest amplitude makes.
 TEST(Effects, ChangesWhilePlayingDoNotClick) {
     auto eqBand = [](float centre, float gain) {
-        BASS_BFX_PEAKEQ p;
+        PeakEqParameters p;
         p.lBand = 0;
         p.fBandwidth = 2.5f;
         p.fCenter = centre;
@@ -278,14 +278,14 @@ TEST(Effects, ChangesWhilePlayingDoNotClick) {
          [&](Effect& e) { e.setParameters(eqBand(3000, 12)); }},
         {"compressor gain", [] { return std::unique_ptr<Effect>(std::make_unique<Compressor>()); },
          [](Effect& e) {
-             BASS_DX8_COMPRESSOR c;
+             CompressorParameters c;
              c.fGain = 12;
              e.setParameters(c);
          }},
         {"compressor threshold and pre-delay",
          [] { return std::unique_ptr<Effect>(std::make_unique<Compressor>()); },
          [](Effect& e) {
-             BASS_DX8_COMPRESSOR c;
+             CompressorParameters c;
              c.fThreshold = -60;
              c.fRatio = 100;
              c.fPredelay = 0;
@@ -294,20 +294,20 @@ TEST(Effects, ChangesWhilePlayingDoNotClick) {
         {"reverb mix",
          [] {
              auto e = std::make_unique<Reverb>();
-             BASS_DX8_REVERB r;
+             ReverbParameters r;
              r.fReverbMix = -96;
              e->setParameters(r);
              return std::unique_ptr<Effect>(std::move(e));
          },
          [](Effect& e) {
-             BASS_DX8_REVERB r;
+             ReverbParameters r;
              r.fReverbMix = 0;
              r.fReverbTime = 3000;
              e.setParameters(r);
          }},
         {"damp gain", [] { return std::unique_ptr<Effect>(std::make_unique<Damp>()); },
          [](Effect& e) {
-             BASS_BFX_DAMP d;
+             DampParameters d;
              d.fGain = 0.2f;
              e.setParameters(d);
          }},

@@ -38,9 +38,9 @@ TEST(EqualizerSettings, TheWindowsChainAtItsDefaultsLeavesTheSoundAlone) {
     // All sliders at 0 and the reverb at 20: flat bands, no reverb, and the
     // compressor's 0 dB gain on a quiet signal.
     EffectChain chain;
-    ASSERT_TRUE(chain.add(1, FX_BFX_PEAKEQ, 0));
-    ASSERT_TRUE(chain.add(2, FX_DX8_COMPRESSOR, 0));
-    ASSERT_TRUE(chain.add(3, FX_DX8_REVERB, 0));
+    ASSERT_TRUE(chain.add(1, EffectType::PeakEq, 0));
+    ASSERT_TRUE(chain.add(2, EffectType::Compressor, 0));
+    ASSERT_TRUE(chain.add(3, EffectType::Reverb, 0));
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(chain.setParameters(1, equalizerBand(i, 0)));
     ASSERT_TRUE(chain.setParameters(2, outputGain(0)));

@@ -3,6 +3,7 @@
 
 #include "audio/encode/ChildEncoder.h"
 #include "Fixture.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST(ChildEncoder, LameAndOggencWriteFilesThatDecodeToTheSource) {
     auto sound = music(2.0);
     for (const Case& c : cases) {
         ChildEncoder::Options options;
-        options.workingFolder = dir.path;
+        options.workingFolder = dir.path();
         std::string error;
-        WaveFormat format = outputFormat(SampleType::Float32, 2, kRate, ENCODE_FP_16BIT);
+        WaveFormat format = outputFormat(SampleType::Float32, 2, kRate, EncodeFlags::Fp16Bit);
         auto enc = ChildEncoder::start(c.commandLine, format, SampleType::Float32, options, &error);
         ASSERT_TRUE(enc) << error;
         EXPECT_TRUE(enc->isActive());
@@ -50,7 +51,7 @@ TEST(ChildEncoder, LameAndOggencWriteFilesThatDecodeToTheSource) {
         enc->stop();
         EXPECT_FALSE(enc->isActive());
         EXPECT_EQ(enc->exitStatus(), 0) << c.commandLine;
-        auto back = decode(dir.path / c.file);
+        auto back = decode(dir.path() / c.file);
         ASSERT_GE(back.size(), sound.size() * 9 / 10) << c.file;
         // Skip the first 0.1 s (encoder start-up), allow the codec's delay.
         std::vector<float> ref(sound.begin() + 2 * 4410, sound.end() - 2 * 8820);
@@ -83,10 +84,7 @@ TEST(ChildEncoder, ChildThatEndsEarlyTurnsInactiveWithoutKillingUs) {
     // head takes the header and ends.
     auto enc = ChildEncoder::start("head -c 44", WaveFormat{}, SampleType::Int16, {});
     ASSERT_TRUE(enc);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (enc->isActive() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(enc->isActive());
+    EXPECT_TRUE(velmora::test::waitFor([&] { return !enc->isActive(); }));
     std::vector<std::int16_t> data(100000);
     EXPECT_FALSE(enc->write(data.data(), data.size() * 2)); // no SIGPIPE ends the test
     enc->stop();
@@ -115,11 +113,11 @@ TEST(ChildEncoder, CommandLinesThatCannotStart) {
     // A shell construct is only words: "lame" gets ";" and "rm" as arguments
     // and fails on them; nothing else runs.
     TempDir dir;
-    std::ofstream(dir.path / "keep") << "x";
+    std::ofstream(dir.path() / "keep") << "x";
     ChildEncoder::Options options;
-    options.workingFolder = dir.path;
+    options.workingFolder = dir.path();
     auto enc =
         ChildEncoder::start("lame - out.mp3 ; rm keep", WaveFormat{}, SampleType::Int16, options);
     if (enc) enc->stop();
-    EXPECT_TRUE(std::filesystem::exists(dir.path / "keep"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep"));
 }

@@ -39,7 +39,7 @@ TEST(WavWriter, EveryFormatReadsBackWithinItsResolution) {
         name += '_';
         name += std::to_string(c.format.bits);
         name += ".wav";
-        auto path = dir.path / name;
+        auto path = dir.path() / name;
         std::string error;
         auto enc = WavFileEncoder::open(path, c.format, SampleType::Float32, &error);
         ASSERT_TRUE(enc) << error;
@@ -68,7 +68,7 @@ TEST(WavWriter, SixteenBitDataIsCopiedExactlyAndAnOpenFileAlreadyReads) {
     std::vector<std::int16_t> pcm(2 * 1000);
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = std::int16_t(i * 37 - 30000);
-    auto path = dir.path / "s16.wav";
+    auto path = dir.path() / "s16.wav";
     auto enc = WavFileEncoder::open(path, fmt(WAVE_FORMAT_PCM, 16), SampleType::Int16);
     ASSERT_TRUE(enc);
     ASSERT_TRUE(enc->write(pcm.data(), pcm.size() * 2));
@@ -86,7 +86,7 @@ TEST(WavWriter, SixteenBitDataIsCopiedExactlyAndAnOpenFileAlreadyReads) {
 TEST(WavWriter, WholeFileIsWrittenAtomically) {
     TempDir dir;
     auto sound = music(0.1);
-    auto path = dir.path / "whole.wav";
+    auto path = dir.path() / "whole.wav";
     std::ofstream(path) << "old";
     std::string error;
     ASSERT_TRUE(writeWavFile(path, fmt(WAVE_FORMAT_PCM, 24), SampleType::Float32, sound.data(),
@@ -94,33 +94,33 @@ TEST(WavWriter, WholeFileIsWrittenAtomically) {
         << error;
     EXPECT_GT(snrDb(sound, decode(path), sound.size() / 2), 100);
     EXPECT_FALSE(std::filesystem::exists(path.string() + "~"));
-    EXPECT_FALSE(writeWavFile(dir.path / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
+    EXPECT_FALSE(writeWavFile(dir.path() / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
                               SampleType::Float32, sound.data(), sound.size() * 4, &error));
-    EXPECT_FALSE(WavFileEncoder::open(dir.path / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
+    EXPECT_FALSE(WavFileEncoder::open(dir.path() / "no" / "such.wav", fmt(WAVE_FORMAT_PCM, 16),
                                       SampleType::Float32));
-    EXPECT_FALSE(
-        WavFileEncoder::open(dir.path / "bad.wav", fmt(WAVE_FORMAT_PCM, 12), SampleType::Float32));
+    EXPECT_FALSE(WavFileEncoder::open(dir.path() / "bad.wav", fmt(WAVE_FORMAT_PCM, 12),
+                                      SampleType::Float32));
 }
 
 TEST(WaveFormat, ConversionFlagsChooseTheWrittenFormat) {
     struct Case {
         SampleType input;
-        std::uint32_t flags;
+        EncodeFlags flags;
         std::uint16_t tag, bits;
     };
     const Case cases[] = {
-        {SampleType::Float32, ENCODE_FP_8BIT, WAVE_FORMAT_PCM, 8},
-        {SampleType::Float32, ENCODE_FP_16BIT | ENCODE_PCM, WAVE_FORMAT_PCM, 16},
-        {SampleType::Float32, ENCODE_FP_24BIT | ENCODE_AUTOFREE, WAVE_FORMAT_PCM, 24},
-        {SampleType::Float32, ENCODE_FP_32BIT, WAVE_FORMAT_PCM, 32},
-        {SampleType::Float32, 0, WAVE_FORMAT_IEEE_FLOAT, 32},
-        {SampleType::Int16, ENCODE_FP_8BIT, WAVE_FORMAT_PCM, 16}, // not float: unchanged
-        {SampleType::Int16, ENCODE_FP_32BIT, WAVE_FORMAT_PCM, 16},
+        {SampleType::Float32, EncodeFlags::Fp8Bit, WAVE_FORMAT_PCM, 8},
+        {SampleType::Float32, EncodeFlags::Fp16Bit | EncodeFlags::Pcm, WAVE_FORMAT_PCM, 16},
+        {SampleType::Float32, EncodeFlags::Fp24Bit | EncodeFlags::AutoFree, WAVE_FORMAT_PCM, 24},
+        {SampleType::Float32, EncodeFlags::Fp32Bit, WAVE_FORMAT_PCM, 32},
+        {SampleType::Float32, EncodeFlags::None, WAVE_FORMAT_IEEE_FLOAT, 32},
+        {SampleType::Int16, EncodeFlags::Fp8Bit, WAVE_FORMAT_PCM, 16}, // not float: unchanged
+        {SampleType::Int16, EncodeFlags::Fp32Bit, WAVE_FORMAT_PCM, 16},
     };
     for (const Case& c : cases) {
         WaveFormat f = outputFormat(c.input, 2, 48000, c.flags);
-        EXPECT_EQ(f.tag, c.tag) << c.flags;
-        EXPECT_EQ(f.bits, c.bits) << c.flags;
+        EXPECT_EQ(f.tag, c.tag) << audio::bits(c.flags);
+        EXPECT_EQ(f.bits, c.bits) << audio::bits(c.flags);
         EXPECT_EQ(f.rate, 48000u);
     }
 }
@@ -131,7 +131,7 @@ TEST(WaveFormat, ChoiceListAndItsWaveFormatExForm) {
     EXPECT_EQ(list[0].name, "PCM 8-bit, 44100 Hz, stereo");
     EXPECT_EQ(list[4].format.tag, WAVE_FORMAT_ALAW);
     EXPECT_EQ(list[5].format.tag, WAVE_FORMAT_MULAW);
-    auto floatFirst = waveFormatChoices(1, 22050, SampleType::Float32, ACM_DEFAULT);
+    auto floatFirst = waveFormatChoices(1, 22050, SampleType::Float32, FormatChoiceFlags::Default);
     EXPECT_EQ(floatFirst[0].format.tag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(floatFirst[0].name, "PCM 32-bit float, 22050 Hz, mono");
     for (const auto& c : list) {

@@ -54,7 +54,8 @@ TEST_F(Icecast, StationHeadersTitleAndSound) {
     ASSERT_TRUE(s->meta());
     EXPECT_EQ(streamTitleOf(*s->meta()), "Velmora Test Title");
     EXPECT_GT(sound, 0u);
-    EXPECT_EQ(s->filePosition(FILEPOS_END), o.bufferBytes); // a live stream has no length
+    EXPECT_EQ(s->filePosition(audio::FilePosition::End),
+              o.bufferBytes); // a live stream has no length
     s.reset();
 
     // FFmpeg takes the live sound through our I/O context.

@@ -132,15 +132,15 @@ TEST_F(NetStreamTest, WholeFileWithStatusLinePositionsAndRedirect) {
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->statusLine(), "HTTP/1.1 200 OK");
     EXPECT_EQ(s->contentLength(), 300000u);
-    EXPECT_EQ(s->filePosition(FILEPOS_END), 300000u);
+    EXPECT_EQ(s->filePosition(audio::FilePosition::End), 300000u);
     EXPECT_EQ(s->contentType(), "audio/mpeg");
     EXPECT_EQ(s->effectiveUrl(), server.url("/file"));
     EXPECT_EQ(readAll(*s), pattern(300000));
     EXPECT_TRUE(s->ended());
     EXPECT_EQ(s->error(), NET_OK);
-    EXPECT_EQ(s->filePosition(FILEPOS_CURRENT), 300000u);
-    EXPECT_EQ(s->filePosition(FILEPOS_DOWNLOAD), 300000u);
-    EXPECT_EQ(s->filePosition(FILEPOS_CONNECTED), 0u);
+    EXPECT_EQ(s->filePosition(audio::FilePosition::Current), 300000u);
+    EXPECT_EQ(s->filePosition(audio::FilePosition::Download), 300000u);
+    EXPECT_EQ(s->filePosition(audio::FilePosition::Connected), 0u);
     s.reset();
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(texts.size(), 1u); // the final answer's status line only
@@ -217,7 +217,7 @@ TEST_F(NetStreamTest, FullBufferHoldsTheDownloadUntilRead) {
     ASSERT_TRUE(s) << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // At most one network piece beyond the buffer's size.
-    EXPECT_LE(s->filePosition(FILEPOS_BUFFER), o.bufferBytes + 16384);
+    EXPECT_LE(s->filePosition(audio::FilePosition::Buffer), o.bufferBytes + 16384);
     EXPECT_FALSE(s->ended());
     EXPECT_EQ(readAll(*s), pattern(300000)); // nothing lost across the pauses
     EXPECT_EQ(s->error(), NET_OK);

@@ -138,12 +138,12 @@ TEST_F(PlayerTest, TheLastSecondsFadeOutAndTheNextRowFollowsAtFullVolume) {
     float volume = 1;
     // Within the last second the end-of-track tick lowers the channel volume.
     EXPECT_TRUE(waitFor([&] {
-        engine.channelGetAttribute(player.channel(), audio::ATTRIB_VOL, volume);
+        engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume);
         return started.count() == 1 && volume < 0.8f;
     }));
     EXPECT_TRUE(waitFor([&] { return started.count() == 2; }, 3000));
     EXPECT_EQ(list.CurrentSong, 1);
-    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_VOL, volume));
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume));
     EXPECT_FLOAT_EQ(volume, 1.0f);
 }
 
@@ -157,13 +157,13 @@ TEST_F(PlayerTest, SoundSettingsReachEveryNewChannel) {
     player.playRow(0);
     player.playRow(1);
     float value = 0;
-    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_PAN, value));
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Pan, value));
     EXPECT_FLOAT_EQ(value, -0.3f);
-    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_TEMPO, value));
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Tempo, value));
     EXPECT_FLOAT_EQ(value, 20.0f);
-    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_TEMPO_PITCH, value));
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::TempoPitch, value));
     EXPECT_FLOAT_EQ(value, -3.0f);
-    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::ATTRIB_TEMPO_FREQ, value));
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::TempoFreq, value));
     EXPECT_FLOAT_EQ(value, 44100.0f) << "each item starts at its own rate";
     EXPECT_FLOAT_EQ(engine.getVolume(), 0.4f);
     player.setMuted(true);

@@ -2,7 +2,7 @@
 // from the table of contents. A track is named by a path whose file name
 // holds its number ("Track02.cda"), on drive 0.
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/decoders/CdDrive.h"
 #include "audio/decoders/Decoders.h"
 
@@ -41,27 +41,27 @@ public:
         if (cd_) cdio_destroy(cd_);
     }
 
-    bool open(const std::string& device, int track, int& error) {
+    bool open(const std::string& device, int track, ErrorCode& error) {
         cd_ = cdio_open(device.c_str(), DRIVER_UNKNOWN);
         if (!cd_) {
-            error = ERROR_DEVICE;
+            error = ErrorCode::Device;
             return false;
         }
         const track_t first = cdio_get_first_track_num(cd_);
         const track_t count = cdio_get_num_tracks(cd_);
         if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || track < first ||
             track >= first + count) {
-            error = ERROR_FILEOPEN;
+            error = ErrorCode::FileOpen;
             return false;
         }
         if (cdio_get_track_format(cd_, track_t(track)) != TRACK_FORMAT_AUDIO) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         firstSector_ = cdio_get_track_lsn(cd_, track_t(track));
         const lsn_t last = cdio_get_track_last_lsn(cd_, track_t(track));
         if (firstSector_ == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < firstSector_) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         length_ = std::uint64_t(last - firstSector_ + 1) * kFramesPerSector;
@@ -135,14 +135,15 @@ bool cdCloseTray(const std::string& device) {
     return cdio_close_tray(device.c_str(), &driver) == DRIVER_OP_SUCCESS;
 }
 
-std::unique_ptr<Source> openCd(const std::string& path, const std::string& device, int& error) {
+std::unique_ptr<Source> openCd(const std::string& path, const std::string& device,
+                               ErrorCode& error) {
     const int track = trackNumber(path);
     if (track < 0) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     if (device.empty()) {
-        error = ERROR_DEVICE;
+        error = ErrorCode::Device;
         return nullptr;
     }
     auto decoder = std::make_unique<CdDecoder>();

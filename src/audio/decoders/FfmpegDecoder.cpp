@@ -2,7 +2,7 @@
 // (FfmpegRules), float output at the file's own rate and channel count,
 // exact lengths and sample-accurate seeking.
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/decoders/Decoders.h"
 #include "audio/decoders/FfmpegRules.h"
 
@@ -55,7 +55,7 @@ public:
         : path_(std::move(path)), rule_(rule) {}
 
     // Opens the file and checks demuxer and codec. error: ERROR_* on failure.
-    bool open(DecoderKind kind, int& error) {
+    bool open(DecoderKind kind, ErrorCode& error) {
         if (!openDemux(demux_, kind, error)) return false;
         AVStream* st = demux_.format->streams[demux_.stream];
         format_.rate = std::uint32_t(demux_.codec->sample_rate);
@@ -64,12 +64,12 @@ public:
             std::uint32_t(st->codecpar->bits_per_raw_sample ? st->codecpar->bits_per_raw_sample
                                                             : st->codecpar->bits_per_coded_sample);
         if (format_.rate == 0 || format_.channels == 0 || format_.channels > 32) {
-            error = ERROR_FORMAT;
+            error = ErrorCode::Format;
             return false;
         }
         // Where sample 0 lies: the first decoded frame's timestamp.
         if (!decodeMore()) {
-            error = ERROR_FILEFORM; // nothing decodable
+            error = ErrorCode::FileForm; // nothing decodable
             return false;
         }
         originSet_ = true;
@@ -188,7 +188,7 @@ public:
         if (av_seek_frame(demux_.format, demux_.stream, early, AVSEEK_FLAG_BACKWARD) >= 0 ||
             av_seek_frame(demux_.format, demux_.stream, start, AVSEEK_FLAG_BACKWARD) >= 0)
             return true;
-        int error = 0;
+        ErrorCode error = ErrorCode::Ok;
         demux_.close();
         swrFormat_ = -1;
         return openDemux(demux_, kind_, error);
@@ -203,28 +203,28 @@ private:
         bufferOffset_ = 0;
     }
 
-    bool openDemux(Demux& d, DecoderKind kind, int& error) {
+    bool openDemux(Demux& d, DecoderKind kind, ErrorCode& error) {
         quietLogs();
         kind_ = kind;
         if (avformat_open_input(&d.format, path_.c_str(), nullptr, nullptr) < 0) {
             FILE* probe = std::fopen(path_.c_str(), "rb");
-            error = probe ? ERROR_FILEFORM : ERROR_FILEOPEN;
+            error = probe ? ErrorCode::FileForm : ErrorCode::FileOpen;
             if (probe) std::fclose(probe);
             return false;
         }
         const std::string_view name = d.format->iformat->name;
         const std::string_view first = name.substr(0, name.find(','));
         if (!ffmpegTakesDemuxer(kind, first)) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         if (avformat_find_stream_info(d.format, nullptr) < 0) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (d.stream < 0) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         AVStream* st = d.format->streams[d.stream];
@@ -232,7 +232,7 @@ private:
         // audio and more); a file opened again must come out the same.
         const FfmpegRule* rule = ffmpegRule(kind, first, st->codecpar->codec_id);
         if (!rule || (rule_ && rule != rule_)) {
-            error = ERROR_CODEC;
+            error = ErrorCode::Codec;
             return false;
         }
         rule_ = rule;
@@ -240,27 +240,27 @@ private:
             if (int(i) != d.stream) d.format->streams[i]->discard = AVDISCARD_ALL;
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec) {
-            error = ERROR_CODEC;
+            error = ErrorCode::Codec;
             return false;
         }
         d.codec = avcodec_alloc_context3(codec);
         if (!d.codec || avcodec_parameters_to_context(d.codec, st->codecpar) < 0) {
-            error = ERROR_MEM;
+            error = ErrorCode::Mem;
             return false;
         }
         d.codec->pkt_timebase = st->time_base;
         if (avcodec_open2(d.codec, codec, nullptr) < 0) {
-            error = ERROR_CODEC;
+            error = ErrorCode::Codec;
             return false;
         }
         if (d.codec->ch_layout.nb_channels <= 0 || d.codec->sample_rate <= 0) {
-            error = ERROR_FORMAT;
+            error = ErrorCode::Format;
             return false;
         }
         d.packet = av_packet_alloc();
         d.frame = av_frame_alloc();
         if (!d.packet || !d.frame) {
-            error = ERROR_MEM;
+            error = ErrorCode::Mem;
             return false;
         }
         return true;
@@ -406,7 +406,7 @@ private:
     // Sum of packet durations less the skipped priming and padding samples.
     std::optional<std::uint64_t> scanPackets() {
         Demux d;
-        int error = 0;
+        ErrorCode error = ErrorCode::Ok;
         if (!openDemux(d, kind_, error)) return std::nullopt;
         AVStream* st = d.format->streams[d.stream];
         std::int64_t total = 0;
@@ -437,7 +437,7 @@ private:
     // Decodes a second copy of the file to count its frames exactly.
     std::optional<std::uint64_t> decodeAll() {
         FfmpegDecoder copy(path_, rule_);
-        int error = 0;
+        ErrorCode error = ErrorCode::Ok;
         if (!copy.openDemux(copy.demux_, kind_, error)) return std::nullopt;
         const AVStream* st = copy.demux_.format->streams[copy.demux_.stream];
         copy.format_.rate = std::uint32_t(copy.demux_.codec->sample_rate);
@@ -473,14 +473,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Source> openFfmpeg(DecoderKind kind, const std::string& path, int& error) {
+std::unique_ptr<Source> openFfmpeg(DecoderKind kind, const std::string& path, ErrorCode& error) {
     quietLogs();
     // A quick look at the demuxer the file probes as; the codec inside
     // decides the rule once the streams are read.
     AVFormatContext* probe = nullptr;
     if (avformat_open_input(&probe, path.c_str(), nullptr, nullptr) < 0) {
         FILE* f = std::fopen(path.c_str(), "rb");
-        error = f ? ERROR_FILEFORM : ERROR_FILEOPEN;
+        error = f ? ErrorCode::FileForm : ErrorCode::FileOpen;
         if (f) std::fclose(f);
         return nullptr;
     }
@@ -488,7 +488,7 @@ std::unique_ptr<Source> openFfmpeg(DecoderKind kind, const std::string& path, in
     const bool taken = ffmpegTakesDemuxer(kind, name.substr(0, name.find(',')));
     avformat_close_input(&probe);
     if (!taken) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     auto decoder = std::make_unique<FfmpegDecoder>(path);

@@ -3,7 +3,7 @@
 // seeking is exact: controllers and programs up to the target are replayed
 // without sound.
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/decoders/Decoders.h"
 #include "audio/decoders/MidiFile.h"
 
@@ -144,34 +144,34 @@ private:
 } // namespace
 
 std::unique_ptr<MidiSource> openMidi(const std::string& path, std::uint32_t rate,
-                                     const std::vector<std::string>& fonts, int& error) {
+                                     const std::vector<std::string>& fonts, ErrorCode& error) {
     quietLogs();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = ERROR_FILEOPEN;
+        error = ErrorCode::FileOpen;
         return nullptr;
     }
     std::string bytes;
     char head[4] = {};
     if (!in.read(head, 4) ||
         !(std::string_view(head, 4) == "MThd" || std::string_view(head, 4) == "RIFF")) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     in.seekg(0);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (bytes.size() > kMaxMidiBytes) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     auto song = parseMidiFile(bytes);
     if (!song) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     auto decoder = std::make_unique<MidiDecoder>(std::move(*song), rate);
     if (!decoder->start()) {
-        error = ERROR_MEM;
+        error = ErrorCode::Mem;
         return nullptr;
     }
     decoder->setFonts(fonts);

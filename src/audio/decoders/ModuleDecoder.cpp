@@ -10,7 +10,7 @@
 //                         neither flag: no ramping
 // The mixing rate is the one given (the output rate when 0).
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/decoders/Decoders.h"
 
 #include <libopenmpt/libopenmpt.h>
@@ -26,21 +26,21 @@ namespace {
 
 constexpr std::uint64_t kMaxModuleBytes = 256u << 20;
 
-bool readFile(const std::string& path, std::vector<char>& data, int& error) {
+bool readFile(const std::string& path, std::vector<char>& data, ErrorCode& error) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = ERROR_FILEOPEN;
+        error = ErrorCode::FileOpen;
         return false;
     }
     const std::streamoff size = in.tellg();
     if (size <= 0 || std::uint64_t(size) > kMaxModuleBytes) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return false;
     }
     data.resize(std::size_t(size));
     in.seekg(0);
     if (!in.read(data.data(), size)) {
-        error = ERROR_FILEOPEN;
+        error = ErrorCode::FileOpen;
         return false;
     }
     return true;
@@ -102,18 +102,18 @@ public:
         return true;
     }
 
-    std::optional<std::string> tag(std::uint32_t type) const override {
-        if (type == TAG_MUSIC_NAME)
+    std::optional<std::string> tag(TagType type) const override {
+        if (type == TagType::MusicName)
             return takeString(openmpt_module_get_metadata(module_, "title"));
-        if (type == TAG_MUSIC_MESSAGE)
+        if (type == TagType::MusicMessage)
             return takeString(openmpt_module_get_metadata(module_, "message_raw"));
-        if (type >= TAG_MUSIC_INST && type < TAG_MUSIC_INST + 0x100) {
-            const std::int32_t n = std::int32_t(type - TAG_MUSIC_INST);
+        if (type >= TagType::MusicInstrument && type < TagType::MusicInstrument + 0x100) {
+            const std::int32_t n = std::int32_t(bits(type) - bits(TagType::MusicInstrument));
             if (n >= openmpt_module_get_num_instruments(module_)) return std::nullopt;
             return takeString(openmpt_module_get_instrument_name(module_, n));
         }
-        if (type >= TAG_MUSIC_SAMPLE && type < TAG_MUSIC_SAMPLE + 0x100) {
-            const std::int32_t n = std::int32_t(type - TAG_MUSIC_SAMPLE);
+        if (type >= TagType::MusicSample && type < TagType::MusicSample + 0x100) {
+            const std::int32_t n = std::int32_t(bits(type) - bits(TagType::MusicSample));
             if (n >= openmpt_module_get_num_samples(module_)) return std::nullopt;
             return takeString(openmpt_module_get_sample_name(module_, n));
         }
@@ -135,8 +135,8 @@ bool isOurType(const std::string& type) {
 
 } // namespace
 
-std::unique_ptr<Source> openModule(const std::string& path, std::uint32_t flags, std::uint32_t rate,
-                                   int& error) {
+std::unique_ptr<Source> openModule(const std::string& path, ChannelFlags flags, std::uint32_t rate,
+                                   ErrorCode& error) {
     std::vector<char> data;
     if (!readFile(path, data, error)) return nullptr;
     // Only files libopenmpt is sure about: its loaders accept many formats
@@ -145,7 +145,7 @@ std::unique_ptr<Source> openModule(const std::string& path, std::uint32_t flags,
         OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, data.data(), data.size(), data.size(),
         openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (probe != OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     int openError = 0;
@@ -153,7 +153,7 @@ std::unique_ptr<Source> openModule(const std::string& path, std::uint32_t flags,
         openmpt_module_create_from_memory2(data.data(), data.size(), openmpt_log_func_silent,
                                            nullptr, nullptr, nullptr, &openError, nullptr, nullptr);
     if (!module) {
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
     const std::string type = takeString(openmpt_module_get_metadata(module, "type"));
@@ -161,27 +161,27 @@ std::unique_ptr<Source> openModule(const std::string& path, std::uint32_t flags,
     if (!(isOurType(type) || container == "umx" || container == "mo3") ||
         openmpt_module_get_duration_seconds(module) <= 0.0) {
         openmpt_module_destroy(module);
-        error = ERROR_FILEFORM;
+        error = ErrorCode::FileForm;
         return nullptr;
     }
 
     int separation = 100;
-    if (flags & MUSIC_SURROUND) separation = 150;
-    if (flags & MUSIC_SURROUND2) separation = 200;
+    if (any(flags & ChannelFlags::MusicSurround)) separation = 150;
+    if (any(flags & ChannelFlags::MusicSurround2)) separation = 200;
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
                                     separation);
     int interpolation = 4;
-    if (flags & MUSIC_PT1MOD)
+    if (any(flags & ChannelFlags::MusicPt1Mod))
         openmpt_module_ctl_set_boolean(module, "render.resampler.emulate_amiga", 1);
-    if (flags & MUSIC_FT2MOD) {
+    if (any(flags & ChannelFlags::MusicFt2Mod)) {
         openmpt_module_ctl_set_boolean(module, "render.resampler.emulate_amiga", 0);
         interpolation = 2;
     }
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
                                     interpolation);
     int ramping = 0;
-    if (flags & MUSIC_RAMP) ramping = -1;
-    if (flags & MUSIC_RAMPS) ramping = 10;
+    if (any(flags & ChannelFlags::MusicRamp)) ramping = -1;
+    if (any(flags & ChannelFlags::MusicRamps)) ramping = 10;
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramping);
     openmpt_module_set_repeat_count(module, 0);
     return std::make_unique<ModuleDecoder>(module, rate);

@@ -1,7 +1,7 @@
 // Musepack SV7 and SV8 through libmpcdec: exact lengths from the stream
 // header, sample-accurate seeking.
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/decoders/Decoders.h"
 
 #include <mpc/mpcdec.h>
@@ -22,10 +22,10 @@ public:
         if (readerOpen_) mpc_reader_exit_stdio(&reader_);
     }
 
-    bool open(const std::string& path, int& error) {
+    bool open(const std::string& path, ErrorCode& error) {
         std::FILE* probe = std::fopen(path.c_str(), "rb");
         if (!probe) {
-            error = ERROR_FILEOPEN;
+            error = ErrorCode::FileOpen;
             return false;
         }
         char magic[4] = {};
@@ -34,23 +34,23 @@ public:
             (std::memcmp(magic, "MPCK", 4) == 0 || std::memcmp(magic, "MP+", 3) == 0);
         std::fclose(probe);
         if (!isMpc) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         if (mpc_reader_init_stdio(&reader_, path.c_str()) != MPC_STATUS_OK) {
-            error = ERROR_FILEOPEN;
+            error = ErrorCode::FileOpen;
             return false;
         }
         readerOpen_ = true;
         demux_ = mpc_demux_init(&reader_);
         if (!demux_) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         mpc_streaminfo info{};
         mpc_demux_get_info(demux_, &info);
         if (info.sample_freq == 0 || info.channels == 0 || info.channels > 2) {
-            error = ERROR_FORMAT;
+            error = ErrorCode::Format;
             return false;
         }
         format_ = {info.sample_freq, info.channels, 16};
@@ -125,7 +125,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Source> openMpc(const std::string& path, int& error) {
+std::unique_ptr<Source> openMpc(const std::string& path, ErrorCode& error) {
     auto decoder = std::make_unique<MpcDecoder>();
     if (!decoder->open(path, error)) return nullptr;
     return decoder;

@@ -1,6 +1,6 @@
 #include "audio/decoders/NetSource.h"
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/net/AvioReader.h"
 
 extern "C" {
@@ -39,15 +39,15 @@ public:
         stream_.reset(); // stops and joins the download
     }
 
-    bool open(int& error, std::chrono::steady_clock::time_point deadline) {
+    bool open(ErrorCode& error, std::chrono::steady_clock::time_point deadline) {
         reader_ = std::make_unique<net::AvioReader>(*stream_, kWaitMs);
         reader_->setDeadline(deadline);
         if (!probe(error)) {
-            if (reader_->timedOut()) error = ERROR_TIMEOUT;
+            if (reader_->timedOut()) error = ErrorCode::Timeout;
             return false;
         }
         if (reader_->timedOut()) {
-            error = ERROR_TIMEOUT; // found, but too late
+            error = ErrorCode::Timeout; // found, but too late
             return false;
         }
         // Playing reads never wait (see decodeMore), so no deadline is left.
@@ -56,10 +56,10 @@ public:
     }
 
     // Finds the format and opens its decoder (reading from the network).
-    bool probe(int& error) {
+    bool probe(ErrorCode& error) {
         format_ = avformat_alloc_context();
         if (!format_ || !reader_->context()) {
-            error = ERROR_MEM;
+            error = ErrorCode::Mem;
             return false;
         }
         format_->pb = reader_->context();
@@ -72,16 +72,16 @@ public:
         const AVInputFormat* input = hint ? av_find_input_format(hint) : nullptr;
         if (avformat_open_input(&format_, nullptr, input, nullptr) < 0) {
             format_ = nullptr; // freed by the failed open
-            error = streamError(ERROR_FILEFORM);
+            error = streamError(ErrorCode::FileForm);
             return false;
         }
         if (avformat_find_stream_info(format_, nullptr) < 0) {
-            error = streamError(ERROR_FILEFORM);
+            error = streamError(ErrorCode::FileForm);
             return false;
         }
         stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (stream_index_ < 0) {
-            error = ERROR_FILEFORM;
+            error = ErrorCode::FileForm;
             return false;
         }
         for (unsigned i = 0; i < format_->nb_streams; ++i)
@@ -89,22 +89,22 @@ public:
         AVStream* st = format_->streams[stream_index_];
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec) {
-            error = ERROR_CODEC;
+            error = ErrorCode::Codec;
             return false;
         }
         codec_ = avcodec_alloc_context3(codec);
         if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0) {
-            error = ERROR_MEM;
+            error = ErrorCode::Mem;
             return false;
         }
         codec_->pkt_timebase = st->time_base;
         if (avcodec_open2(codec_, codec, nullptr) < 0) {
-            error = ERROR_CODEC;
+            error = ErrorCode::Codec;
             return false;
         }
         if (codec_->ch_layout.nb_channels <= 0 || codec_->ch_layout.nb_channels > 32 ||
             codec_->sample_rate <= 0) {
-            error = ERROR_FORMAT;
+            error = ErrorCode::Format;
             return false;
         }
         fmt_.rate = std::uint32_t(codec_->sample_rate);
@@ -113,7 +113,7 @@ public:
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
         if (!packet_ || !frame_) {
-            error = ERROR_MEM;
+            error = ErrorCode::Mem;
             return false;
         }
         return true;
@@ -124,7 +124,7 @@ public:
     std::size_t read(float* out, std::size_t frames) override {
         waiting_ = false;
         if (prebuffer_ > 0) {
-            if (!stream_->ended() && stream_->filePosition(net::FILEPOS_BUFFER) < prebuffer_) {
+            if (!stream_->ended() && stream_->filePosition(FilePosition::Buffer) < prebuffer_) {
                 waiting_ = true;
                 return 0;
             }
@@ -152,16 +152,16 @@ public:
     std::uint64_t positionFrames() const override { return position_; }
     bool waiting() const override { return waiting_; }
 
-    std::optional<std::string> tag(std::uint32_t type) const override {
+    std::optional<std::string> tag(TagType type) const override {
         switch (type) {
-        case TAG_HTTP:
+        case TagType::Http:
             return net::NetStream::tagList(stream_->httpHeaders());
-        case TAG_ICY: {
+        case TagType::Icy: {
             auto icy = stream_->icyHeaders();
             if (!icy) return std::nullopt;
             return net::NetStream::tagList(*icy);
         }
-        case TAG_META:
+        case TagType::Meta:
             return stream_->meta();
         default:
             return std::nullopt;
@@ -174,7 +174,7 @@ private:
     // Bytes that can be read without waiting: the download's buffer and what
     // FFmpeg's I/O context already holds (probing fills it).
     std::uint64_t available() const {
-        std::uint64_t bytes = stream_->filePosition(net::FILEPOS_BUFFER);
+        std::uint64_t bytes = stream_->filePosition(FilePosition::Buffer);
         if (const AVIOContext* pb = format_ ? format_->pb : nullptr)
             if (pb->buf_end > pb->buf_ptr) bytes += std::uint64_t(pb->buf_end - pb->buf_ptr);
         return bytes;
@@ -183,13 +183,13 @@ private:
     // Bytes FFmpeg has taken from the download but not yet handed out as
     // packets (probing reads ahead and keeps what it read).
     std::uint64_t pending() const {
-        const std::uint64_t taken = stream_->filePosition(net::FILEPOS_CURRENT);
+        const std::uint64_t taken = stream_->filePosition(FilePosition::Current);
         return taken > demuxed_ ? taken - demuxed_ : 0;
     }
 
-    int streamError(int otherwise) const {
+    ErrorCode streamError(ErrorCode otherwise) const {
         const int e = stream_->error();
-        return e != net::NET_OK ? e : otherwise;
+        return e != net::NET_OK ? ErrorCode(e) : otherwise;
     }
 
     // Decodes at least one frame into the buffer. False when nothing more
@@ -293,12 +293,12 @@ private:
 } // namespace
 
 std::unique_ptr<NetSource> openNetSource(std::unique_ptr<net::NetStream> stream,
-                                         std::uint64_t prebufferBytes, int& error,
+                                         std::uint64_t prebufferBytes, ErrorCode& error,
                                          std::chrono::steady_clock::time_point deadline) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     if (!stream) {
-        error = ERROR_FILEOPEN;
+        error = ErrorCode::FileOpen;
         return nullptr;
     }
     auto source = std::make_unique<FfmpegNetSource>(std::move(stream), prebufferBytes);

@@ -23,11 +23,11 @@ public:
 };
 
 // Takes the opened stream; the sound starts once `prebufferBytes` are
-// buffered (or the download has ended). nullptr with error (ERROR_FILEFORM, ERROR_CODEC,
-// ERROR_FORMAT, ERROR_MEM, or the stream's own) when no sound decodes, and
-// ERROR_TIMEOUT when finding the format is not done by `deadline`.
+// buffered (or the download has ended). nullptr with error (ErrorCode::FileForm, ErrorCode::Codec,
+// ErrorCode::Format, ErrorCode::Mem, or the stream's own) when no sound decodes, and
+// ErrorCode::Timeout when finding the format is not done by `deadline`.
 std::unique_ptr<NetSource> openNetSource(
-    std::unique_ptr<net::NetStream> stream, std::uint64_t prebufferBytes, int& error,
+    std::unique_ptr<net::NetStream> stream, std::uint64_t prebufferBytes, ErrorCode& error,
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 } // namespace audio

@@ -20,7 +20,7 @@ std::size_t predelayFrames(float ms, std::uint32_t rate) {
 } // namespace
 
 bool Compressor::setParameters(const Parameters& params) {
-    const auto* p = std::get_if<BASS_DX8_COMPRESSOR>(&params);
+    const auto* p = std::get_if<CompressorParameters>(&params);
     if (!p) return false;
     for (float v : {p->fGain, p->fAttack, p->fRelease, p->fThreshold, p->fRatio, p->fPredelay})
         if (!detail::finite(v)) return false;
@@ -33,7 +33,7 @@ bool Compressor::setParameters(const Parameters& params) {
 }
 
 bool Compressor::getParameters(Parameters& params) const {
-    auto* p = std::get_if<BASS_DX8_COMPRESSOR>(&params);
+    auto* p = std::get_if<CompressorParameters>(&params);
     if (!p) return false;
     *p = set_;
     return true;

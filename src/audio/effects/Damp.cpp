@@ -19,7 +19,7 @@ bool selected(int mask, std::uint32_t ch) {
 } // namespace
 
 bool Damp::setParameters(const Parameters& params) {
-    const auto* p = std::get_if<BASS_BFX_DAMP>(&params);
+    const auto* p = std::get_if<DampParameters>(&params);
     if (!p) return false;
     for (float v : {p->fTarget, p->fQuiet, p->fRate, p->fGain, p->fDelay})
         if (!detail::finite(v)) return false;
@@ -33,7 +33,7 @@ bool Damp::setParameters(const Parameters& params) {
 }
 
 bool Damp::getParameters(Parameters& params) const {
-    auto* p = std::get_if<BASS_BFX_DAMP>(&params);
+    auto* p = std::get_if<DampParameters>(&params);
     if (!p) return false;
     *p = set_;
     return true;

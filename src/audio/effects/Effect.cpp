@@ -4,15 +4,15 @@
 
 namespace audio::effects {
 
-std::unique_ptr<Effect> createEffect(std::uint32_t type) {
+std::unique_ptr<Effect> createEffect(EffectType type) {
     switch (type) {
-    case FX_BFX_PEAKEQ:
+    case EffectType::PeakEq:
         return std::make_unique<PeakEq>();
-    case FX_DX8_COMPRESSOR:
+    case EffectType::Compressor:
         return std::make_unique<Compressor>();
-    case FX_DX8_REVERB:
+    case EffectType::Reverb:
         return std::make_unique<Reverb>();
-    case FX_BFX_DAMP:
+    case EffectType::Damp:
         return std::make_unique<Damp>();
     default:
         return nullptr;

@@ -21,7 +21,7 @@ class Effect {
 public:
     virtual ~Effect() = default;
 
-    virtual std::uint32_t type() const = 0;
+    virtual EffectType type() const = 0;
 
     // Processes `frames` frames of `channels` interleaved floats in place.
     virtual void process(float* samples, std::size_t frames, std::uint32_t channels,
@@ -41,6 +41,6 @@ public:
 
 // A new effect of the given type with its default settings, or nullptr for
 // a type that does not exist.
-std::unique_ptr<Effect> createEffect(std::uint32_t type);
+std::unique_ptr<Effect> createEffect(EffectType type);
 
 } // namespace audio::effects

@@ -4,7 +4,7 @@
 
 namespace audio::effects {
 
-bool EffectChain::add(std::uint32_t handle, std::uint32_t type, int priority) {
+bool EffectChain::add(std::uint32_t handle, EffectType type, int priority) {
     std::unique_ptr<Effect> effect = createEffect(type);
     if (!effect) return false;
     return add(handle, std::move(effect), priority);

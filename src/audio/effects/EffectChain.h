@@ -19,7 +19,7 @@ class EffectChain {
 public:
     // Adds a new effect of `type` with its default settings. False (nothing
     // added) for an unknown type or a handle already in the chain.
-    bool add(std::uint32_t handle, std::uint32_t type, int priority);
+    bool add(std::uint32_t handle, EffectType type, int priority);
     // Adds an effect made elsewhere; false for a handle already in the chain.
     bool add(std::uint32_t handle, std::unique_ptr<Effect> effect, int priority);
     bool remove(std::uint32_t handle);

@@ -22,7 +22,7 @@ class PeakEq final : public Effect {
 public:
     static constexpr int kMaxBands = 64;
 
-    std::uint32_t type() const override { return FX_BFX_PEAKEQ; }
+    EffectType type() const override { return EffectType::PeakEq; }
     void process(float* samples, std::size_t frames, std::uint32_t channels,
                  std::uint32_t rate) override;
     void reset() override;
@@ -35,7 +35,7 @@ private:
     };
     struct Band {
         bool used = false;
-        BASS_BFX_PEAKEQ set;                     // as last set
+        PeakEqParameters set;                    // as last set
         double gain = 0, logFreq = 0, width = 0; // current (smoothed)
         bool moving = true;
         Coeffs c;
@@ -55,7 +55,7 @@ private:
 // pre-delay as look-ahead on the signal path, and the output gain.
 class Compressor final : public Effect {
 public:
-    std::uint32_t type() const override { return FX_DX8_COMPRESSOR; }
+    EffectType type() const override { return EffectType::Compressor; }
     void process(float* samples, std::size_t frames, std::uint32_t channels,
                  std::uint32_t rate) override;
     void reset() override;
@@ -65,7 +65,7 @@ public:
 private:
     void prepare(std::uint32_t channels, std::uint32_t rate);
 
-    BASS_DX8_COMPRESSOR set_;
+    CompressorParameters set_;
     std::uint32_t rate_ = 0, channels_ = 0;
     double gainDb_ = 0, thresholdDb_ = -20, ratio_ = 3; // smoothed
     double env_ = 0;
@@ -84,7 +84,7 @@ public:
     static constexpr int kLines = 8;
     static constexpr int kDiffusers = 4;
 
-    std::uint32_t type() const override { return FX_DX8_REVERB; }
+    EffectType type() const override { return EffectType::Reverb; }
     void process(float* samples, std::size_t frames, std::uint32_t channels,
                  std::uint32_t rate) override;
     void reset() override;
@@ -95,7 +95,7 @@ private:
     void prepare(std::uint32_t rate);
     void updateLoop();
 
-    BASS_DX8_REVERB set_;
+    ReverbParameters set_;
     std::uint32_t rate_ = 0;
     double time_ = 1000, ratio_ = 0.001; // smoothed
     float inGain_ = 1.0f, mix_ = 0.0f;   // linear, smoothed
@@ -116,7 +116,7 @@ private:
 // Dynamic amplifier: steers the peak level of the sound towards the target.
 class Damp final : public Effect {
 public:
-    std::uint32_t type() const override { return FX_BFX_DAMP; }
+    EffectType type() const override { return EffectType::Damp; }
     void process(float* samples, std::size_t frames, std::uint32_t channels,
                  std::uint32_t rate) override;
     void reset() override;
@@ -130,7 +130,7 @@ public:
     float currentGain() const { return gain_; }
 
 private:
-    BASS_BFX_DAMP set_;
+    DampParameters set_;
     std::uint32_t sampleBytes_ = 2;
     float gain_ = 1.0f;
     float level_ = 0.0f;  // peak envelope of the sound before the gain

@@ -17,8 +17,8 @@ float reverbMixDb(int position) {
     return float(-0.012L * p * p * p);
 }
 
-BASS_BFX_PEAKEQ equalizerBand(int index, int position) {
-    BASS_BFX_PEAKEQ p;
+PeakEqParameters equalizerBand(int index, int position) {
+    PeakEqParameters p;
     p.lBand = index;
     p.fBandwidth = 2.5f;
     p.fQ = 0.0f;
@@ -28,8 +28,8 @@ BASS_BFX_PEAKEQ equalizerBand(int index, int position) {
     return p;
 }
 
-BASS_DX8_COMPRESSOR outputGain(int position) {
-    BASS_DX8_COMPRESSOR c;
+CompressorParameters outputGain(int position) {
+    CompressorParameters c;
     c.fGain = float(outputGainDb(position));
     c.fAttack = 10;
     c.fRelease = 200;
@@ -39,8 +39,8 @@ BASS_DX8_COMPRESSOR outputGain(int position) {
     return c;
 }
 
-BASS_DX8_REVERB equalizerReverb(int position) {
-    BASS_DX8_REVERB r;
+ReverbParameters equalizerReverb(int position) {
+    ReverbParameters r;
     r.fInGain = 0;
     r.fReverbMix = reverbMixDb(position);
     r.fReverbTime = 1200;
@@ -48,8 +48,8 @@ BASS_DX8_REVERB equalizerReverb(int position) {
     return r;
 }
 
-BASS_BFX_DAMP autoGain(std::uint64_t bytesPerSecond) {
-    BASS_BFX_DAMP d;
+DampParameters autoGain(std::uint64_t bytesPerSecond) {
+    DampParameters d;
     d.fTarget = 30000;
     d.fQuiet = 800;
     d.fRate = 0.02f;

@@ -25,14 +25,14 @@ int outputGainDb(int position);
 float reverbMixDb(int position);
 
 // Band `index` (0 ... 9): 2.5 octaves, Q 0, its centre, all channels.
-BASS_BFX_PEAKEQ equalizerBand(int index, int position);
+PeakEqParameters equalizerBand(int index, int position);
 // The compressor carrying the output gain: attack 10 ms, release 200 ms,
 // threshold -20 dB, ratio 3, pre-delay 4 ms.
-BASS_DX8_COMPRESSOR outputGain(int position);
+CompressorParameters outputGain(int position);
 // Input gain 0 dB, the mix, reverb time 1200 ms, high-frequency ratio 0.1.
-BASS_DX8_REVERB equalizerReverb(int position);
+ReverbParameters equalizerReverb(int position);
 // Target 30000, quiet 800, rate 0.02, gain 1, channel 0, and a delay of
 // half the channel's bytes per second (rounded, halves to even).
-BASS_BFX_DAMP autoGain(std::uint64_t bytesPerSecond);
+DampParameters autoGain(std::uint64_t bytesPerSecond);
 
 } // namespace audio::effects

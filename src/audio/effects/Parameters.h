@@ -9,10 +9,13 @@
 namespace audio::effects {
 
 // Effect types as the player passes them when it adds an effect.
-inline constexpr std::uint32_t FX_DX8_COMPRESSOR = 1;
-inline constexpr std::uint32_t FX_DX8_REVERB = 8;
-inline constexpr std::uint32_t FX_BFX_PEAKEQ = 0x10004;
-inline constexpr std::uint32_t FX_BFX_DAMP = 0x10008;
+enum class EffectType : std::uint32_t {
+    Compressor = 1,
+    Reverb = 8,
+    PeakEq = 0x10004,
+    Damp = 0x10008,
+    LadspaPlugin = 0x7F000001u, // a DSP plug-in's module (ladspa::LadspaEffect)
+};
 
 // Channel masks: bit n stands for channel n + 1; -1 is every channel.
 inline constexpr int BFX_CHANALL = -1;
@@ -21,7 +24,7 @@ inline constexpr int BFX_CHANNONE = 0;
 // One band of the peaking equalizer, chosen by lBand. When fBandwidth is
 // above 0 it gives the width in octaves and fQ is ignored; otherwise fQ is
 // the quality factor.
-struct BASS_BFX_PEAKEQ {
+struct PeakEqParameters {
     int lBand = 0;
     float fBandwidth = 1.0f; // octaves
     float fQ = 0.0f;
@@ -33,7 +36,7 @@ struct BASS_BFX_PEAKEQ {
 // The compressor. Ranges: gain -60 ... 60 dB (output gain), attack 0.01 ...
 // 500 ms, release 50 ... 3000 ms, threshold -60 ... 0 dB, ratio 1 ... 100,
 // pre-delay 0 ... 4 ms. The defaults are what a newly added compressor uses.
-struct BASS_DX8_COMPRESSOR {
+struct CompressorParameters {
     float fGain = 0.0f;
     float fAttack = 10.0f;
     float fRelease = 200.0f;
@@ -45,7 +48,7 @@ struct BASS_DX8_COMPRESSOR {
 // The reverb. Ranges: input gain -96 ... 0 dB, mix -96 ... 0 dB (-96 = no
 // reverb at all), reverb time 0.001 ... 3000 ms, high-frequency time ratio
 // 0.001 ... 0.999 (how much shorter the treble decays).
-struct BASS_DX8_REVERB {
+struct ReverbParameters {
     float fInGain = 0.0f;
     float fReverbMix = 0.0f;
     float fReverbTime = 1000.0f;
@@ -60,7 +63,7 @@ struct BASS_DX8_REVERB {
 // in bytes of the channel's data, it waits after lowering the gain before it
 // raises it again; lChannel 0 or -1 = all channels (one gain for all),
 // otherwise a channel mask.
-struct BASS_BFX_DAMP {
+struct DampParameters {
     float fTarget = 30000.0f;
     float fQuiet = 800.0f;
     float fRate = 0.02f;
@@ -70,6 +73,6 @@ struct BASS_BFX_DAMP {
 };
 
 using Parameters =
-    std::variant<BASS_BFX_PEAKEQ, BASS_DX8_COMPRESSOR, BASS_DX8_REVERB, BASS_BFX_DAMP>;
+    std::variant<PeakEqParameters, CompressorParameters, ReverbParameters, DampParameters>;
 
 } // namespace audio::effects

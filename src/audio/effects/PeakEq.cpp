@@ -22,18 +22,18 @@ bool inMask(int mask, std::uint32_t ch) {
     return mask == BFX_CHANALL || (ch < 31 && (std::uint32_t(mask) & (1u << ch)));
 }
 
-bool usesBandwidth(const BASS_BFX_PEAKEQ& p) {
+bool usesBandwidth(const PeakEqParameters& p) {
     return p.fBandwidth > 0.0f;
 }
 
-double widthOf(const BASS_BFX_PEAKEQ& p) {
+double widthOf(const PeakEqParameters& p) {
     return usesBandwidth(p) ? double(p.fBandwidth) : double(p.fQ);
 }
 
 } // namespace
 
 bool PeakEq::setParameters(const Parameters& params) {
-    const auto* p = std::get_if<BASS_BFX_PEAKEQ>(&params);
+    const auto* p = std::get_if<PeakEqParameters>(&params);
     if (!p) return false;
     if (p->lBand < 0 || p->lBand >= kMaxBands) return false;
     if (!detail::finite(p->fBandwidth) || !detail::finite(p->fQ) || !detail::finite(p->fCenter) ||
@@ -60,7 +60,7 @@ bool PeakEq::setParameters(const Parameters& params) {
 }
 
 bool PeakEq::getParameters(Parameters& params) const {
-    auto* p = std::get_if<BASS_BFX_PEAKEQ>(&params);
+    auto* p = std::get_if<PeakEqParameters>(&params);
     if (!p) return false;
     if (p->lBand < 0 || std::size_t(p->lBand) >= bands_.size()) return false;
     const Band& band = bands_[std::size_t(p->lBand)];

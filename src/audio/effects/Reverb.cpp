@@ -48,7 +48,7 @@ inline void hadamard8(float* v) {
 } // namespace
 
 bool Reverb::setParameters(const Parameters& params) {
-    const auto* p = std::get_if<BASS_DX8_REVERB>(&params);
+    const auto* p = std::get_if<ReverbParameters>(&params);
     if (!p) return false;
     for (float v : {p->fInGain, p->fReverbMix, p->fReverbTime, p->fHighFreqRTRatio})
         if (!detail::finite(v)) return false;
@@ -62,7 +62,7 @@ bool Reverb::setParameters(const Parameters& params) {
 }
 
 bool Reverb::getParameters(Parameters& params) const {
-    auto* p = std::get_if<BASS_DX8_REVERB>(&params);
+    auto* p = std::get_if<ReverbParameters>(&params);
     if (!p) return false;
     *p = set_;
     return true;

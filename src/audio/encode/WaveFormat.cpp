@@ -48,7 +48,7 @@ bool WaveFormat::valid() const {
 }
 
 WaveFormat outputFormat(SampleType input, std::uint16_t channels, std::uint32_t rate,
-                        std::uint32_t flags) {
+                        EncodeFlags flags) {
     WaveFormat f;
     f.channels = channels;
     f.rate = rate;
@@ -57,17 +57,17 @@ WaveFormat outputFormat(SampleType input, std::uint16_t channels, std::uint32_t 
         f.bits = 16;
         return f;
     }
-    switch (flags & ENCODE_FP_MASK) {
-    case ENCODE_FP_8BIT:
+    switch (flags & EncodeFlags::FpMask) {
+    case EncodeFlags::Fp8Bit:
         f.bits = 8;
         break;
-    case ENCODE_FP_16BIT:
+    case EncodeFlags::Fp16Bit:
         f.bits = 16;
         break;
-    case ENCODE_FP_24BIT:
+    case EncodeFlags::Fp24Bit:
         f.bits = 24;
         break;
-    case ENCODE_FP_32BIT:
+    case EncodeFlags::Fp32Bit:
         f.bits = 32;
         break;
     default:
@@ -136,7 +136,7 @@ std::string wavHeader(const WaveFormat& f, std::optional<std::uint64_t> dataByte
 }
 
 std::vector<WaveFormatChoice> waveFormatChoices(std::uint16_t channels, std::uint32_t rate,
-                                                SampleType channelData, std::uint32_t flags) {
+                                                SampleType channelData, FormatChoiceFlags flags) {
     auto make = [&](std::uint16_t tag, std::uint16_t bits, const char* kind) {
         WaveFormat f;
         f.tag = tag;
@@ -154,7 +154,7 @@ std::vector<WaveFormatChoice> waveFormatChoices(std::uint16_t channels, std::uin
         make(WAVE_FORMAT_ALAW, 8, "A-law 8-bit"),
         make(WAVE_FORMAT_MULAW, 8, "mu-law 8-bit"),
     };
-    if (flags & ACM_DEFAULT) {
+    if (any(flags & FormatChoiceFlags::Default)) {
         std::size_t own = channelData == SampleType::Float32 ? 3 : 1;
         WaveFormatChoice first = list[own];
         list.erase(list.begin() + std::ptrdiff_t(own));

@@ -2,6 +2,8 @@
 // Wave formats the encoders write, the conversion flags, and the list of
 // formats a window offers in place of a system codec chooser.
 
+#include "audio/Flags.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,19 +11,39 @@
 
 namespace audio::encode {
 
-// Encoder flags as the player passes them.
-inline constexpr std::uint32_t ENCODE_FP_8BIT = 2;
-inline constexpr std::uint32_t ENCODE_FP_16BIT = 4;
-inline constexpr std::uint32_t ENCODE_FP_24BIT = 6;
-inline constexpr std::uint32_t ENCODE_FP_32BIT = 8;
-inline constexpr std::uint32_t ENCODE_FP_MASK = 0xE;
-inline constexpr std::uint32_t ENCODE_PCM = 0x40;
-inline constexpr std::uint32_t ENCODE_AUTOFREE = 0x40000;
-// GetACMFormat flag: offer the channel's own format first.
-inline constexpr std::uint32_t ACM_DEFAULT = 1;
-
-// The error of a format choice the user cancelled.
-inline constexpr int ERROR_ACM_CANCEL = 2000;
+// Encoder flags as the player passes them. The Fp* values are a width
+// field (FpMask), not single bits.
+enum class EncodeFlags : std::uint32_t {
+    None = 0,
+    Fp8Bit = 2,
+    Fp16Bit = 4,
+    Fp24Bit = 6,
+    Fp32Bit = 8,
+    FpMask = 0xE,
+    Pcm = 0x40,
+    AutoFree = 0x40000,
+};
+// Flags of the wave-format choice.
+enum class FormatChoiceFlags : std::uint32_t {
+    None = 0,
+    Default = 1, // offer the channel's own format first
+};
+} // namespace audio::encode
+namespace audio {
+template <>
+struct EnableFlagOperators<encode::EncodeFlags> : std::true_type {};
+template <>
+struct EnableFlagOperators<encode::FormatChoiceFlags> : std::true_type {};
+} // namespace audio
+namespace audio::encode {
+// Found by argument-dependent lookup for the flag sets of this namespace.
+using audio::any;
+using audio::operator|;
+using audio::operator&;
+using audio::operator^;
+using audio::operator~;
+using audio::operator|=;
+using audio::operator&=;
 
 // Format tags of the "fmt " chunk.
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
@@ -52,7 +74,7 @@ inline std::uint32_t sampleBytes(SampleType t) {
 // becomes integers of the FP_* width when one is given (8-bit is unsigned as
 // WAV has it) and stays 32-bit float otherwise; 16-bit data passes unchanged.
 WaveFormat outputFormat(SampleType input, std::uint16_t channels, std::uint32_t rate,
-                        std::uint32_t flags);
+                        EncodeFlags flags);
 
 // The 18-byte WAVEFORMATEX form of a format (cbSize 0), and back. The size
 // is what a caller reserves for a chosen format.
@@ -73,10 +95,10 @@ struct WaveFormatChoice {
 };
 
 // The formats offered for a channel of this rate and channel count: PCM 8,
-// 16 and 24-bit, 32-bit float, A-law and mu-law. With ACM_DEFAULT in flags,
+// 16 and 24-bit, 32-bit float, A-law and mu-law. With FormatChoiceFlags::Default in flags,
 // the entry matching the channel's own data comes first.
 std::vector<WaveFormatChoice> waveFormatChoices(std::uint16_t channels, std::uint32_t rate,
                                                 SampleType channelData = SampleType::Int16,
-                                                std::uint32_t flags = 0);
+                                                FormatChoiceFlags flags = FormatChoiceFlags::None);
 
 } // namespace audio::encode

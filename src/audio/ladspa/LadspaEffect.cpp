@@ -7,7 +7,7 @@ namespace {
 class ChannelDsp final : public effects::Effect {
 public:
     ChannelDsp(Host& host, std::uint32_t plugin) : host_(host), plugin_(plugin) {}
-    std::uint32_t type() const override { return FX_LADSPA_DSP; }
+    effects::EffectType type() const override { return effects::EffectType::LadspaPlugin; }
     void process(float* samples, std::size_t frames, std::uint32_t channels,
                  std::uint32_t rate) override {
         host_.process(plugin_, samples, frames, channels, rate);

@@ -11,9 +11,6 @@
 
 namespace audio::ladspa {
 
-// The chain entry's type (not one of the effect types a caller can add).
-inline constexpr std::uint32_t FX_LADSPA_DSP = 0x7F000001u;
-
 // `host` must outlive the chain entry (the program keeps one host from start
 // to exit).
 std::unique_ptr<effects::Effect> makeChannelDsp(Host& host, std::uint32_t plugin);

@@ -453,19 +453,19 @@ void NetStream::stop() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::uint64_t NetStream::filePosition(std::uint32_t mode) const {
+std::uint64_t NetStream::filePosition(FilePosition mode) const {
     const Impl& s = *impl_;
     std::lock_guard<std::mutex> lock(s.m);
     switch (mode) {
-    case FILEPOS_CURRENT:
+    case FilePosition::Current:
         return s.consumed;
-    case FILEPOS_DOWNLOAD:
+    case FilePosition::Download:
         return s.downloaded;
-    case FILEPOS_END:
+    case FilePosition::End:
         return s.length ? *s.length : s.options.bufferBytes;
-    case FILEPOS_BUFFER:
+    case FilePosition::Buffer:
         return s.buffered();
-    case FILEPOS_CONNECTED:
+    case FilePosition::Connected:
         return s.ended ? 0 : 1;
     default:
         return ~std::uint64_t(0);

@@ -17,6 +17,8 @@
 // sound bytes as they arrive (metadata taken out), last nullptr with length
 // 0 when the download ends. Every other method is thread-safe.
 
+#include "audio/EngineTypes.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -38,13 +40,6 @@ inline constexpr int NET_ERROR_SSL = 10;      // TLS failed or the certificate d
 inline constexpr int NET_ERROR_NONET = 32;    // no connection through the proxy / bad proxy
 inline constexpr int NET_ERROR_TIMEOUT = 40;  // no answer or no data within the limits
 inline constexpr int NET_ERROR_FILEFORM = 41; // a playlist without a usable stream
-
-// filePosition() modes.
-inline constexpr std::uint32_t FILEPOS_CURRENT = 0;
-inline constexpr std::uint32_t FILEPOS_DOWNLOAD = 1;
-inline constexpr std::uint32_t FILEPOS_END = 2;
-inline constexpr std::uint32_t FILEPOS_CONNECTED = 4;
-inline constexpr std::uint32_t FILEPOS_BUFFER = 5;
 
 struct NetOptions {
     // "[user:pass@]server:port"; nullopt = a direct connection (also ignoring
@@ -93,7 +88,7 @@ public:
     // CURRENT: sound bytes read so far; DOWNLOAD: sound bytes received so
     // far; END: the announced length, or for a stream without one the
     // buffer's size; BUFFER: bytes waiting; CONNECTED: 1 while downloading.
-    std::uint64_t filePosition(std::uint32_t mode) const;
+    std::uint64_t filePosition(FilePosition mode) const;
     std::optional<std::uint64_t> contentLength() const;
 
     std::string statusLine() const;

@@ -66,15 +66,15 @@ void Mixer::mix(float* out, std::size_t frames) {
         for (auto& slot : slots_) {
             Playback* p = slot.load();
             if (!p) continue;
-            std::uint32_t state = p->state.load();
-            if (state != ACTIVE_PLAYING && state != ACTIVE_STALLED) continue;
+            ActiveState state = p->state.load();
+            if (state != ActiveState::Playing && state != ActiveState::Stalled) continue;
 
             const std::size_t available = p->ring.readable();
-            if (state == ACTIVE_STALLED) {
+            if (state == ActiveState::Stalled) {
                 // Resume once a block is there (or the rest of an ended source).
                 if (available < frames && !p->endOfData.load()) continue;
-                p->state.compare_exchange_strong(state, ACTIVE_PLAYING);
-                state = ACTIVE_PLAYING;
+                p->state.compare_exchange_strong(state, ActiveState::Playing);
+                state = ActiveState::Playing;
             }
             const std::size_t count = std::min(available, frames);
 
@@ -101,7 +101,8 @@ void Mixer::mix(float* out, std::size_t frames) {
             p->ring.advanceRead(count);
 
             if (count < frames) {
-                const std::uint32_t next = p->endOfData.load() ? ACTIVE_STOPPED : ACTIVE_STALLED;
+                const ActiveState next =
+                    p->endOfData.load() ? ActiveState::Stopped : ActiveState::Stalled;
                 p->state.compare_exchange_strong(state, next);
             }
         }

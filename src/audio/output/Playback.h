@@ -15,7 +15,7 @@
 //   volume, pan   written by the caller's thread, read by the callback
 //   gain*         callback only (the volume ramp that keeps changes click-free)
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 #include "audio/output/RingBuffer.h"
 
 #include <atomic>
@@ -24,14 +24,14 @@ namespace audio {
 
 // A state the callback treats as "do not touch the ring": used while the
 // caller's thread flushes or refills it.
-inline constexpr std::uint32_t kStateHeld = 0x100;
+inline constexpr ActiveState kStateHeld = ActiveState(0x100);
 
 struct Playback {
     Playback(std::size_t limitFrames, std::size_t historyFrames)
         : ring(limitFrames, historyFrames) {}
 
     RingBuffer ring;
-    std::atomic<std::uint32_t> state{ACTIVE_STOPPED};
+    std::atomic<ActiveState> state{ActiveState::Stopped};
     std::atomic<bool> endOfData{false};
     std::atomic<float> volume{1.0f};
     std::atomic<float> pan{0.0f};

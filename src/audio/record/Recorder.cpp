@@ -1,6 +1,6 @@
 #include "audio/record/Recorder.h"
 
-#include "audio/Bass.h"
+#include "audio/EngineTypes.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,7 +19,7 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& device, std::uint32_
     }
     recorder->handler_ = std::move(handler);
     recorder->channels_ = channels;
-    recorder->state_.store(ACTIVE_PAUSED);
+    recorder->state_.store(ActiveState::Paused);
     SDL_AudioSpec want{};
     want.freq = int(rate);
     want.format = AUDIO_F32SYS;
@@ -46,30 +46,30 @@ Recorder::~Recorder() {
 
 void Recorder::close() {
     std::lock_guard control(control_);
-    state_.store(ACTIVE_STOPPED);
+    state_.store(ActiveState::Stopped);
     if (device_ == 0) return;
     std::lock_guard lock(sdlSubsystemMutex());
     SDL_CloseAudioDevice(device_); // joins the capture thread
     device_ = 0;
 }
 
-void Recorder::setState(std::uint32_t state) {
+void Recorder::setState(ActiveState state) {
     std::lock_guard control(control_);
     if (device_ == 0) return;
     state_.store(state);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, state == ACTIVE_PLAYING ? 0 : 1);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, state == ActiveState::Playing ? 0 : 1);
 }
 
 void Recorder::callback(void* user, std::uint8_t* stream, int length) {
     auto* self = static_cast<Recorder*>(user);
-    if (self->state_.load() != ACTIVE_PLAYING || self->channels_ == 0) return;
+    if (self->state_.load() != ActiveState::Playing || self->channels_ == 0) return;
     auto* frames = reinterpret_cast<float*>(stream);
     const std::size_t count = std::size_t(length) / (sizeof(float) * self->channels_);
     if (!self->handler_(frames, count)) {
         // Only this thread moves PLAYING to STOPPED here; a caller may have
         // paused or stopped meanwhile, which stands.
-        std::uint32_t expected = ACTIVE_PLAYING;
-        self->state_.compare_exchange_strong(expected, ACTIVE_STOPPED);
+        ActiveState expected = ActiveState::Playing;
+        self->state_.compare_exchange_strong(expected, ActiveState::Stopped);
     }
 }
 

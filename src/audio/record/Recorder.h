@@ -9,6 +9,7 @@
 // destructor) joins that thread, so it must never be called while holding
 // a lock the handler takes.
 
+#include "audio/EngineTypes.h"
 #include "audio/output/SdlOutput.h"
 
 #include <atomic>
@@ -33,10 +34,10 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // ACTIVE_PLAYING, ACTIVE_PAUSED or ACTIVE_STOPPED. While not playing the
+    // ActiveState::Playing, ActiveState::Paused or ActiveState::Stopped. While not playing the
     // device is paused and the handler is not called.
-    std::uint32_t state() const { return state_.load(); }
-    void setState(std::uint32_t state);
+    ActiveState state() const { return state_.load(); }
+    void setState(ActiveState state);
     void close();
     std::size_t blockFrames() const { return blockFrames_; }
 
@@ -50,7 +51,7 @@ private:
     std::uint32_t channels_ = 0;
     std::size_t blockFrames_ = 0;
     BlockHandler handler_;
-    std::atomic<std::uint32_t> state_{0};
+    std::atomic<ActiveState> state_{ActiveState::Stopped};
 };
 
 } // namespace audio

@@ -138,7 +138,7 @@ std::uint64_t TempoSource::positionFrames() const {
     return pos <= 0.0 ? 0 : std::uint64_t(std::llround(pos));
 }
 
-std::optional<std::string> TempoSource::tag(std::uint32_t type) const {
+std::optional<std::string> TempoSource::tag(TagType type) const {
     std::lock_guard lock(source_->mutex);
     return source_->source->tag(type);
 }

@@ -36,7 +36,7 @@ public:
     std::optional<std::uint64_t> lengthFrames() const override;
     bool seek(std::uint64_t frame) override;
     std::uint64_t positionFrames() const override;
-    std::optional<std::string> tag(std::uint32_t type) const override;
+    std::optional<std::string> tag(TagType type) const override;
 
     void setTempo(float percent);
     void setPitch(float semitones);
