@@ -12,6 +12,7 @@
 #include "ui/TitlePanel.h"
 #include "vis/ui/VisualizerWindow.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -213,6 +214,13 @@ void MainWindow::buildControls() {
     cbInputs = new QComboBox(recordPanel);
     cbInputs->setGeometry(88, 2, 105, 19);
     cbInputs->setFocusPolicy(Qt::NoFocus);
+    // Input names are often longer than the box: the open list is as wide as
+    // its longest name and the box's hint gives the chosen one whole.
+    cbInputs->view()->setTextElideMode(Qt::ElideNone);
+    connect(cbInputs, &QComboBox::currentTextChanged, cbInputs, &QWidget::setToolTip);
+    connect(cbInputs->model(), &QAbstractItemModel::rowsInserted, cbInputs, [box = cbInputs] {
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
+    });
     lblDebug = makeLabel("", recordPanel, QRect(200, 6, 198, 13));
     lblDebug->setObjectName("lblDebug");
 

@@ -8,6 +8,7 @@
 #include "equalizer/ui/EqualizerWindow.h"
 #include "options/ui/OptionsWindow.h"
 #include "playlist/ui/PlaylistWindow.h"
+#include "support/QtWait.h"
 #include "support/TempDir.h"
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
@@ -236,8 +237,9 @@ TEST(MainWindow, UnreadableSettingsAndPlaylistStartWithDefaultsAndAreReportedOnc
         EXPECT_EQ(windows.readProblems().size(), 2u); // config.ini once, though read by each window
         EXPECT_EQ(windows.instances().playlist->playlist().count(), 0);
         EXPECT_EQ(windows.mainWindow().tbVolume->value(), 82); // the default
-        // The message loop runs.
-        QTest::qWait(20);
+        // The message loop runs: the problems are told, in one message.
+        ASSERT_TRUE(test::qtWaitFor([&] { return !shown.empty(); }));
+        test::deliverPostedEvents();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].contains("config.ini") && shown[0].contains("Playlist.vpl") &&
                     shown[0].contains("Is a directory"))

@@ -5,39 +5,27 @@
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "playlist/ui/PlaylistWindow.h"
+#include "support/Process.h"
+#include "support/QtWait.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace velmora;
 
-extern char** environ;
-
 namespace {
 
-// Runs a program with its arguments (no shell); true when it exits with 0.
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::run;
 
 // A sine of the given length, rate and channel count, written by sox.
 std::string makeTone(const test::TempDir& dir, const std::string& name, double seconds, int rate,
                      int channels) {
     const std::string path = (dir / name).string();
-    EXPECT_TRUE(run({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
-                     "16", path, "synth", std::to_string(seconds), "sine", "440", "vol", "0.5"}));
+    EXPECT_EQ(run({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
+                   "16", path, "synth", std::to_string(seconds), "sine", "440", "vol", "0.5"}),
+              0);
     return path;
 }
 
@@ -57,6 +45,16 @@ struct Player {
     MainWindow& f() { return windows->mainWindow(); }
     PlaylistWindow& pl() { return *windows->instances().playlist; }
     audio::Engine& engine() { return windows->engine(); }
+    // Waits until the device has played the first `seconds` of the current channel.
+    void playedFor(double seconds) {
+        const audio::Handle ch = f().player().channel();
+        const std::uint64_t bytes = engine().channelSeconds2Bytes(ch, seconds);
+        EXPECT_TRUE(test::qtWaitFor([&] {
+            const std::uint64_t at = engine().channelGetPosition(ch);
+            return at != audio::kBadPosition && at >= bytes;
+        })) << "the device did not play "
+            << seconds << " s";
+    }
     int add(const std::string& path) {
         pl().AddFile(QString::fromStdString(path));
         return pl().playlist().count() - 1;
@@ -224,7 +222,7 @@ TEST(Playback, TheVisualDrawsWhilePlayingAndShowsTheBackgroundOtherwise) {
     const int row = p.add(makeTone(p.folder, "v.wav", 3.0, 44100, 2));
     p.f().player().playRow(row);
     p.f().spectrumStyle = 1; // the oscilloscope: a trace across the middle
-    QTest::qWait(300);       // let the silent device take some of it
+    p.playedFor(0.25);       // the silent device has taken some of it
     p.f().MotionTimerTimer();
     int lit = 0;
     for (int x = 0; x < surface.width(); ++x)
@@ -239,8 +237,9 @@ TEST(Playback, AFileNoDecoderOpensPlaysThroughTheFallbackPlayer) {
     Player p;
     // Opus is no format of the decoder chain; the media framework plays it.
     const std::string path = (p.folder / "song.opus").string();
-    ASSERT_TRUE(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=3", "-ac", "2", "-c:a", "libopus", path}));
+    ASSERT_EQ(run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                   "sine=frequency=440:duration=3", "-ac", "2", "-c:a", "libopus", path}),
+              0);
     const int row = p.add(path);
     p.f().tbSamplerate->setValue(50000); // the bar stays as it was for such an item
     p.f().player().playRow(row);
@@ -268,13 +267,14 @@ TEST(Playback, TheScopesReadFloatChannelsAsSamplesToo) {
     // of half scale (about 25 pixels either side of the centre line), not the
     // float words read as 16-bit noise reaching the frame's edges.
     const std::string path = (p.folder / "tone.wma").string();
-    ASSERT_TRUE(
+    ASSERT_EQ(
         run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
-             "-af", "volume=0.5", "-ac", "2", "-c:a", "wmav2", "-b:a", "128k", path}));
+             "-af", "volume=0.5", "-ac", "2", "-c:a", "wmav2", "-b:a", "128k", path}),
+        0);
     p.f().player().playRow(p.add(path));
     ASSERT_NE(p.f().player().channel(), 0u);
     p.f().spectrumStyle = 1;
-    QTest::qWait(300);
+    p.playedFor(0.25);
     p.f().MotionTimerTimer();
     const auto& surface = p.f().paintBox->surface();
     const auto line = p.f().visuals().oscilloscope.LineColor;

@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "playlist/ui/PlaylistWindow.h"
+#include "support/Process.h"
+#include "support/QtWait.h"
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
@@ -19,7 +21,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,43 +29,11 @@
 using namespace velmora;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
-// Starts a program with its arguments (no shell), its output into log.
+// A program started in the background, its output and errors into log.
 pid_t spawn(std::vector<std::string> args, const fs::path& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int waitExit(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Ends a child: SIGTERM, then SIGKILL if it has not gone within two seconds.
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 40; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    return test::startProgram(std::move(args), {.in = -1, .out = -1, .log = log});
 }
 
 std::string readText(const fs::path& path) {
@@ -95,16 +64,15 @@ public:
                    "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string(),
                    "--load=module-null-sink sink_name=velmora_test rate=44100 channels=2"},
                   log());
-        for (int i = 0; i < 100 && pid_ > 0; ++i) {
-            if (fs::exists(socket_) && waitExit(spawn({"pactl", "info"}, log())) == 0) {
-                up_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        up_ = pid_ > 0 && test::waitFor(
+                              [&] {
+                                  return fs::exists(socket_) &&
+                                         test::waitProgram(spawn({"pactl", "info"}, log())) == 0;
+                              },
+                              std::chrono::seconds(10), std::chrono::milliseconds(100));
     }
     ~PulseServer() {
-        stop(pid_);
+        test::stopProgram(pid_);
         for (const char* name :
              {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_SERVER", "PULSE_CLIENTCONFIG"})
             ::unsetenv(name);
@@ -187,6 +155,14 @@ std::vector<std::int16_t> readSamples(const fs::path& path) {
     return samples;
 }
 
+// How long the recording has run on after its last sample above a quarter of
+// full scale (0 while nothing loud has come yet).
+double quietTailSeconds(const std::vector<std::int16_t>& s) {
+    for (std::size_t i = s.size(); i-- > 0;)
+        if (std::abs(int(s[i])) > 8192) return double(s.size() - 1 - i) / 44100.0;
+    return 0;
+}
+
 } // namespace
 
 TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
@@ -196,9 +172,9 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
     ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
 
     const fs::path tone = dir / "tone.wav";
-    ASSERT_EQ(waitExit(spawn({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone.string(),
-                              "synth", "2", "sine", "1000", "vol", "0.7"},
-                             dir / "sox.log")),
+    ASSERT_EQ(test::waitProgram(spawn({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                       tone.string(), "synth", "2", "sine", "1000", "vol", "0.7"},
+                                      dir / "sox.log")),
               0);
 
     std::vector<QString> shown;
@@ -224,7 +200,15 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
                    "--rate=44100", "--channels=1", "--latency-msec=20", recording.string()},
                   dir / "parecord.log");
         ASSERT_GT(recorder, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The monitor sends silence from the start: once some has arrived
+        // the recording runs, and the whole tone will be in it.
+        ASSERT_TRUE(test::qtWaitFor(
+            [&] {
+                std::error_code ec;
+                return fs::file_size(recording, ec) > 0 && !ec;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(10)))
+            << readText(dir / "parecord.log");
 
         PlaylistWindow& pl = *windows.instances().playlist;
         pl.AddFile(QString::fromStdString(tone.string()));
@@ -233,15 +217,20 @@ TEST(DesktopSoundServer, NoMicrophoneStartsQuietlyAndA1kHzFilePlaysAs1kHz) {
         ASSERT_NE(f.player().channel(), 0u);
         EXPECT_FALSE(f.player().usingFallback());
         // Two seconds of sound, then the channel stops by itself.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (windows.engine().channelIsActive(f.player().channel()) ==
-                   audio::ActiveState::Playing &&
-               std::chrono::steady_clock::now() < deadline)
-            QTest::qWait(50);
-        const bool ended =
-            windows.engine().channelIsActive(f.player().channel()) != audio::ActiveState::Playing;
-        QTest::qWait(500); // what the server still holds reaches the monitor
-        stop(recorder);
+        const bool ended = test::qtWaitFor(
+            [&] {
+                return windows.engine().channelIsActive(f.player().channel()) !=
+                       audio::ActiveState::Playing;
+            },
+            std::chrono::seconds(8), std::chrono::milliseconds(10));
+        // What the server still holds reaches the monitor: wait until the
+        // recording has a quarter of a second of quiet after the last loud
+        // sample (a dropout inside the tone is far shorter).
+        EXPECT_TRUE(
+            test::qtWaitFor([&] { return quietTailSeconds(readSamples(recording)) >= 0.25; },
+                            std::chrono::seconds(5), std::chrono::milliseconds(20)))
+            << "the end of the tone did not reach the monitor";
+        test::stopProgram(recorder);
         EXPECT_TRUE(ended) << "playback did not end within 8 s";
 
         const Heard heard = analyse(readSamples(recording), 44100);

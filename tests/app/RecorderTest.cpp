@@ -8,6 +8,8 @@
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "audio/net/NetStream.h"
 #include "LoopbackServer.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -215,8 +216,11 @@ TEST_F(NetStreamTest, FullBufferHoldsTheDownloadUntilRead) {
     int error = -1;
     auto s = NetStream::open(server.url("/file"), o, nullptr, &error);
     ASSERT_TRUE(s) << error;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // At most one network piece beyond the buffer's size.
+    ASSERT_TRUE(velmora::test::waitFor(
+        [&] { return s->filePosition(audio::FilePosition::Buffer) >= o.bufferBytes; }));
+    // Part of what is tested: with nobody reading, the download stays where
+    // it is for a while, at most one network piece beyond the buffer's size.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LE(s->filePosition(audio::FilePosition::Buffer), o.bufferBytes + 16384);
     EXPECT_FALSE(s->ended());
     EXPECT_EQ(readAll(*s), pattern(300000)); // nothing lost across the pauses
