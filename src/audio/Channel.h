@@ -101,7 +101,6 @@ struct Channel {
 
     ~Channel();
 
-    bool playable() const { return playback != nullptr; }
     SourceFormat format() const { return source ? source->format() : SourceFormat{}; }
     std::uint32_t bytesPerFrame() const {
         const SourceFormat f = format();

@@ -112,54 +112,6 @@ public:
     // Any step of the decoder chain by kind (freq: MIDI and modules only).
     Handle createWith(DecoderKind kind, const std::string& path, std::uint64_t offset,
                       std::uint64_t length, ChannelFlags flags, std::uint32_t freq = 0);
-    Handle wmaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Wma, p, o, l, f);
-    }
-    Handle mpcStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Mpc, p, o, l, f);
-    }
-    Handle ofrStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Ofr, p, o, l, f);
-    }
-    Handle wvStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                              ChannelFlags f) {
-        return createWith(DecoderKind::Wv, p, o, l, f);
-    }
-    Handle spxStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Spx, p, o, l, f);
-    }
-    Handle flacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                ChannelFlags f) {
-        return createWith(DecoderKind::Flac, p, o, l, f);
-    }
-    Handle midiStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                ChannelFlags f, std::uint32_t freq) {
-        return createWith(DecoderKind::Midi, p, o, l, f, freq);
-    }
-    Handle apeStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Ape, p, o, l, f);
-    }
-    Handle aacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Aac, p, o, l, f);
-    }
-    Handle alacStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                                ChannelFlags f) {
-        return createWith(DecoderKind::Alac, p, o, l, f);
-    }
-    Handle ac3StreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Ac3, p, o, l, f);
-    }
-    Handle ttaStreamCreateFile(const std::string& p, std::uint64_t o, std::uint64_t l,
-                               ChannelFlags f) {
-        return createWith(DecoderKind::Tta, p, o, l, f);
-    }
     Handle cdStreamCreateFile(const std::string& p, ChannelFlags f) {
         return createWith(DecoderKind::Cd, p, 0, 0, f);
     }

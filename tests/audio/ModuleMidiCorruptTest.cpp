@@ -121,7 +121,8 @@ TEST(Midi, SoundFontsDefaultAndPerChannel) {
     const Handle font = engine.midiFontInit(kFont);
     ASSERT_NE(font, 0u);
     ASSERT_TRUE(engine.midiStreamSetFonts(0, {{font, -1, 0}}));
-    const Handle h = engine.midiStreamCreateFile(mid, 0, 0, ChannelFlags::StreamDecode, 32000);
+    const Handle h =
+        engine.createWith(DecoderKind::Midi, mid, 0, 0, ChannelFlags::StreamDecode, 32000);
     ASSERT_NE(h, 0u);
     ChannelInfo info;
     ASSERT_TRUE(engine.channelGetInfo(h, info));
@@ -151,10 +152,13 @@ TEST(Chain, CdWithoutDriveOptimFrogAndNothing) {
     EXPECT_EQ(engine.cdStreamCreateFile(dir.file("Track01.cda"), ChannelFlags::StreamDecode), 0u);
     // OptimFROG opens nothing, also a file that exists.
     writeBytes(dir.file("a.ofr"), "OFR " + std::string(200, '\0'));
-    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("a.ofr"), 0, 0, ChannelFlags::StreamDecode), 0u);
+    EXPECT_EQ(
+        engine.createWith(DecoderKind::Ofr, dir.file("a.ofr"), 0, 0, ChannelFlags::StreamDecode),
+        0u);
     EXPECT_EQ(engine.errorGetCode(), ErrorCode::FileForm);
-    EXPECT_EQ(engine.ofrStreamCreateFile(dir.file("none.ofr"), 0, 0, ChannelFlags::StreamDecode),
-              0u);
+    EXPECT_EQ(
+        engine.createWith(DecoderKind::Ofr, dir.file("none.ofr"), 0, 0, ChannelFlags::StreamDecode),
+        0u);
     EXPECT_EQ(engine.errorGetCode(), ErrorCode::FileOpen);
     EXPECT_EQ(openWithChain(engine, dir.file("a.ofr"), {}).handle, 0u);
     EXPECT_EQ(openWithChain(engine, dir.file("Track01.cda"), {}).handle, 0u);

@@ -126,8 +126,6 @@ public:
     // Bytes per sample of the channel's data (2 for 16-bit, 4 for float),
     // which turns fDelay into a time. The engine sets it; 2 by default.
     void setSampleBytes(std::uint32_t bytes) { sampleBytes_ = bytes ? bytes : 2; }
-    // The gain applied now (for tests and meters).
-    float currentGain() const { return gain_; }
 
 private:
     DampParameters set_;

@@ -61,7 +61,6 @@ public:
     // The child's exit status once it has ended (as waitpid gives it), -1
     // before.
     int exitStatus() const;
-    pid_t pid() const { return pid_; }
 
 private:
     ChildEncoder(const WaveFormat& format, SampleType input) : format_(format), input_(input) {}

@@ -33,8 +33,6 @@ public:
     void stop() override;
     const WaveFormat& format() const override { return format_; }
 
-    std::uint64_t dataBytes() const { return dataBytes_; }
-
 private:
     WavFileEncoder(int fd, const WaveFormat& format, SampleType input)
         : fd_(fd), format_(format), input_(input) {}

@@ -283,13 +283,6 @@ bool Host::start(std::uint32_t handle, int module) {
     return true;
 }
 
-bool Host::isStarted(std::uint32_t handle) const {
-    auto p = find(handle);
-    if (!p) return false;
-    std::lock_guard<std::mutex> lock(p->m);
-    return p->d != nullptr;
-}
-
 std::vector<ControlPort> Host::controls(std::uint32_t handle) const {
     auto p = find(handle);
     if (!p) return {};

@@ -76,7 +76,6 @@ public:
     // stopped first. False for an unknown handle or module, or a module with
     // no audio input or output.
     bool start(std::uint32_t handle, int module);
-    bool isStarted(std::uint32_t handle) const;
 
     // The running module's control ports with their current values.
     std::vector<ControlPort> controls(std::uint32_t handle) const;

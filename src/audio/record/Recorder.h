@@ -39,7 +39,6 @@ public:
     ActiveState state() const { return state_.load(); }
     void setState(ActiveState state);
     void close();
-    std::size_t blockFrames() const { return blockFrames_; }
 
 private:
     Recorder() = default;
