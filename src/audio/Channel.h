@@ -97,7 +97,9 @@ struct Channel {
     std::deque<Mark> marks;        // ascending
     std::vector<float> scratch;    // decode block
     std::vector<float> stereo;     // decode block as stereo
-    std::vector<float> readBuffer; // a decoding channel's block for channelGetData
+    std::vector<float> readBuffer; // channelGetData's block in the channel's format
+    std::vector<float> dataStereo; // channelGetData: ring frames of a channel not in stereo
+    std::vector<float> dataMono;   // channelGetData: the FFT's input
 
     ~Channel();
 

@@ -33,8 +33,7 @@ Channel::~Channel() {
     if (resampler) swr_free(&resampler);
 }
 
-Engine::Engine()
-    : mixer_(std::make_unique<Mixer>()), output_(std::make_unique<SdlOutput>(*mixer_)) {}
+Engine::Engine() : mixer_(std::make_unique<Mixer>()) {}
 
 Engine::~Engine() {
     recordFree();
@@ -46,10 +45,29 @@ bool Engine::init(int device, std::uint32_t freq, std::uint32_t /*flags*/) {
     if (initialised_.load()) return fail(ErrorCode::Already);
     if (freq < 1000 || freq > 384000) return fail(ErrorCode::Freq);
     if (device < -1) return fail(ErrorCode::Device);
-    if (device != 0) {
+    return initLocked(device != 0 ? std::make_unique<SdlOutput>(device) : nullptr, freq,
+                      device > 0 ? ErrorCode::Device : ErrorCode::Init);
+}
+
+bool Engine::initWithOutput(std::unique_ptr<Output> output, std::uint32_t freq) {
+    std::lock_guard setup(setupMutex_);
+    if (!output) return fail(ErrorCode::IllParam);
+    return initLocked(std::move(output), freq, ErrorCode::Init);
+}
+
+bool Engine::initLocked(std::unique_ptr<Output> output, std::uint32_t freq, ErrorCode openError) {
+    if (initialised_.load()) return fail(ErrorCode::Already);
+    if (freq < 1000 || freq > 384000) return fail(ErrorCode::Freq);
+    if (output) {
         std::string why;
-        if (!output_->open(device, freq, why))
-            return fail(device > 0 ? ErrorCode::Device : ErrorCode::Init);
+        if (!output->open(*mixer_, freq, why)) return fail(openError);
+        output->setRefill([this] { fillPlaying(); });
+    }
+    outputOpen_.store(output != nullptr);
+    {
+        std::lock_guard lock(activityMutex_);
+        output_ = std::move(output);
+        outputActive_ = false;
     }
     outputRate_.store(freq);
     mixer_->setPaused(false);
@@ -91,7 +109,12 @@ bool Engine::free() {
     }
     wakeCondition_.notify_all();
     if (updateThread_.joinable()) updateThread_.join();
-    output_->close();
+    outputOpen_.store(false);
+    if (output_) output_->close();
+    {
+        std::lock_guard lock(activityMutex_);
+        outputActive_ = false; // the closed output stays until the next init
+    }
     initialised_.store(false);
     ok();
     return true;

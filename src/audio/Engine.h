@@ -21,6 +21,8 @@
 //      (then an EncoderEntry::mutex of that channel's encoders)
 //   4. cpuMutex_     the CPU meter's last sample
 //   5. spectrumMutex_ the FFT plan (taken under a channel mutex)
+//   6. activityMutex_ whether the output runs (taken under a channel mutex;
+//                    the output's own locks are taken under it)
 // Nothing is taken while holding a lock of a later number except as listed.
 //
 // No global state: several engines may live in one process; each has its own
@@ -57,7 +59,7 @@ class Host;
 struct Channel;
 struct EncoderEntry;
 class Mixer;
-class SdlOutput;
+class Output;
 class SdlAudioSubsystem;
 class Source;
 class Spectrum;
@@ -74,6 +76,11 @@ public:
     // device: -1 = system default output, 0 = no output (decoding only),
     // 1.. = output device number. freq: output rate in Hz.
     bool init(int device, std::uint32_t freq, std::uint32_t flags = 0);
+    // The same with an output of the caller's in place of a sound device
+    // (audio/output/Output.h), for example a NullOutput that a test pulls.
+    // The engine owns it; free() closes it and keeps it until the next init
+    // or the engine's end.
+    bool initWithOutput(std::unique_ptr<Output> output, std::uint32_t freq);
     // Frees every channel and font and closes the output.
     bool free();
     bool stop();                  // pauses all output (channels keep their state)
@@ -265,6 +272,15 @@ private:
     std::uint64_t heardRingFrame(Channel& channel) const;
     void updateLoop();
     void wake();
+    bool initLocked(std::unique_ptr<Output> output, std::uint32_t freq, ErrorCode openError);
+    // One round of the update thread: fills every playing channel's ring and
+    // returns whether any channel is playing.
+    bool fillPlaying();
+    // The output runs while a channel plays: play, resume and seek switch it
+    // on at once; the update thread switches it off when it finds nothing
+    // playing and no play came in since it looked (`generation`).
+    void outputPlaying();
+    void outputIdle(std::uint64_t generation);
     std::string cdDevice() const;
     // Stops a freed channel's encoders; the AUTOFREE ones are freed too.
     void finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries);
@@ -277,7 +293,14 @@ private:
 
     mutable std::mutex setupMutex_;
     std::unique_ptr<Mixer> mixer_;
-    std::unique_ptr<SdlOutput> output_;
+    // Opened and closed under setupMutex_, switched on and off and reset
+    // under activityMutex_; null = no output.
+    std::unique_ptr<Output> output_;
+    std::atomic<bool> outputOpen_{false};
+
+    std::mutex activityMutex_;
+    bool outputActive_ = false; // under activityMutex_
+    std::atomic<std::uint64_t> playGeneration_{0};
     std::atomic<bool> initialised_{false};
     std::atomic<std::uint32_t> outputRate_{44100};
 

@@ -167,7 +167,7 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     }
     std::lock_guard lock(channel->mutex);
     if (!channel->playback) return fail(ErrorCode::Decode);
-    if (!output_->isOpen()) return fail(ErrorCode::Start);
+    if (!outputOpen_.load()) return fail(ErrorCode::Start);
     Playback& pb = *channel->playback;
     const ActiveState state = pb.state.load();
     const bool ended = pb.endOfData.load() && pb.ring.readable() == 0;
@@ -177,6 +177,7 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     }
     if (!restart && state == ActiveState::Paused) {
         pb.state.store(ActiveState::Playing);
+        outputPlaying();
         wake();
         ok();
         return true;
@@ -188,6 +189,7 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     }
     fill(*channel); // play starts from a full buffer
     pb.state.store(ActiveState::Playing);
+    outputPlaying();
     wake();
     ok();
     return true;
@@ -327,7 +329,10 @@ bool Engine::channelSetPosition(Handle handle, std::uint64_t position, PosMode m
     const bool running = before == ActiveState::Playing || before == ActiveState::Stalled;
     if (running || before == ActiveState::Paused) fill(*channel);
     pb.state.store(running ? ActiveState::Playing : before);
-    if (running) wake();
+    if (running) {
+        outputPlaying();
+        wake();
+    }
     if (!done) return fail(ErrorCode::Position);
     ok();
     return true;

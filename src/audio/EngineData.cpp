@@ -71,9 +71,9 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
     const bool isFloat = any(channel->flags & ChannelFlags::SampleFloat);
     const bool fft = length == bits(DataRequest::Fft1024);
     std::size_t frames = fft ? Spectrum::kSize : length / channel->bytesPerFrame();
-    // Decoding channels reuse the channel's block buffer (under its mutex).
-    std::vector<float> local;
-    std::vector<float>& data = channel->playback ? local : channel->readBuffer;
+    // Every path works in the channel's own buffers (under its mutex), which
+    // grow to the largest request once: the visual asks 30 times a second.
+    std::vector<float>& data = channel->readBuffer;
     // What a decoding read does not fill is never handed out; the other
     // paths (and the FFT of a short read) rely on silence in it.
     if (fft || channel->playback || channel->recordSource)
@@ -100,15 +100,22 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
             return fail(ErrorCode::NoPlay), kBadData;
         // The ring holds stereo frames at the output rate; hand them out in the
         // channel's own channel count.
-        std::vector<float> stereo(frames * 2);
-        channel->playback->ring.copyOut(heardRingFrame(*channel), frames, stereo.data());
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::uint32_t c = 0; c < f.channels; ++c)
-                data[i * f.channels + c] = stereo[i * 2 + std::min<std::uint32_t>(c, 1)];
+        const std::uint64_t heard = heardRingFrame(*channel);
+        if (f.channels == 2) {
+            channel->playback->ring.copyOut(heard, frames, data.data());
+        } else {
+            std::vector<float>& stereo = channel->dataStereo;
+            stereo.resize(frames * 2);
+            channel->playback->ring.copyOut(heard, frames, stereo.data());
+            for (std::size_t i = 0; i < frames; ++i)
+                for (std::uint32_t c = 0; c < f.channels; ++c)
+                    data[i * f.channels + c] = stereo[i * 2 + std::min<std::uint32_t>(c, 1)];
+        }
     }
 
     if (fft) {
-        std::vector<float> mono(Spectrum::kSize, 0.0f);
+        std::vector<float>& mono = channel->dataMono;
+        mono.assign(Spectrum::kSize, 0.0f);
         for (std::size_t i = 0; i < frames; ++i) {
             float sum = 0.0f;
             for (std::uint32_t c = 0; c < f.channels; ++c)

@@ -5,6 +5,7 @@
 #include "audio/Channel.h"
 #include "audio/Engine.h"
 #include "audio/output/Mixer.h"
+#include "audio/output/Output.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -186,7 +187,6 @@ void Engine::wake() {
 }
 
 void Engine::updateLoop() {
-    std::vector<std::shared_ptr<Channel>> active;
     bool idle = true;
     for (;;) {
         // A fifth of the buffer while something plays; idle, a slow tick
@@ -200,24 +200,49 @@ void Engine::updateLoop() {
             woken_ = false;
         }
         const std::uint64_t start = threadCpuNs();
-        {
-            std::lock_guard lock(tableMutex_);
-            for (auto& [handle, channel] : channels_) {
-                if (!channel->playback) continue;
-                const ActiveState state = channel->playback->state.load();
-                if (state == ActiveState::Playing || state == ActiveState::Stalled)
-                    active.push_back(channel);
-            }
-        }
-        idle = active.empty();
-        for (auto& channel : active) {
-            std::lock_guard lock(channel->mutex);
-            const ActiveState state = channel->playback->state.load();
-            if (state == ActiveState::Playing || state == ActiveState::Stalled) fill(*channel);
-        }
-        active.clear();
+        const std::uint64_t generation = playGeneration_.load();
+        idle = !fillPlaying();
+        if (idle) outputIdle(generation);
         updateCpuNs_.fetch_add(threadCpuNs() - start);
     }
+}
+
+bool Engine::fillPlaying() {
+    std::vector<std::shared_ptr<Channel>> active;
+    // A channel a caller holds (a seek, a play, a stop under way) counts as
+    // busy: it may be playing again a moment later.
+    bool held = false;
+    {
+        std::lock_guard lock(tableMutex_);
+        for (auto& [handle, channel] : channels_) {
+            if (!channel->playback) continue;
+            const ActiveState state = channel->playback->state.load();
+            if (state == ActiveState::Playing || state == ActiveState::Stalled)
+                active.push_back(channel);
+            held = held || state == kStateHeld;
+        }
+    }
+    for (auto& channel : active) {
+        std::lock_guard lock(channel->mutex);
+        const ActiveState state = channel->playback->state.load();
+        if (state == ActiveState::Playing || state == ActiveState::Stalled) fill(*channel);
+    }
+    return held || !active.empty();
+}
+
+void Engine::outputPlaying() {
+    std::lock_guard lock(activityMutex_);
+    playGeneration_.fetch_add(1);
+    if (outputActive_ || !output_) return;
+    outputActive_ = true;
+    output_->setActive(true);
+}
+
+void Engine::outputIdle(std::uint64_t generation) {
+    std::lock_guard lock(activityMutex_);
+    if (!outputActive_ || !output_ || playGeneration_.load() != generation) return;
+    outputActive_ = false;
+    output_->setActive(false);
 }
 
 } // namespace audio

@@ -111,42 +111,6 @@ TEST(Engine, SeveralEnginesInOneProcess) {
     EXPECT_TRUE(b.free());
 }
 
-TEST(Engine, PlayPauseResumeStop) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    TempDir dir;
-    const std::string wav = dir.file("a.wav");
-    writeWav(wav, 44100, 2, 44100 * 3, sine(440, 0.5, 44100));
-    Engine engine;
-    ASSERT_TRUE(engine.init(-1, 44100));
-    const Handle h = engine.streamCreateFile(wav, 0, 0, {});
-    ASSERT_NE(h, 0u);
-    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
-    EXPECT_FALSE(engine.channelPause(h));
-    EXPECT_EQ(engine.errorGetCode(), ErrorCode::NoPlay);
-    ASSERT_TRUE(engine.channelPlay(h, false));
-    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Playing);
-    ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > 4 * 4410; }));
-    ASSERT_TRUE(engine.channelPause(h));
-    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Paused);
-    const std::uint64_t paused = engine.channelGetPosition(h);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(engine.channelGetPosition(h), paused);
-    ASSERT_TRUE(engine.channelPlay(h, false)); // resumes
-    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Playing);
-    ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > paused; }));
-    ASSERT_TRUE(engine.channelStop(h));
-    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
-    EXPECT_TRUE(engine.channelSetPosition(h, 0));
-    EXPECT_EQ(engine.channelGetPosition(h), 0u);
-    // Restart plays from the start.
-    ASSERT_TRUE(engine.channelPlay(h, true));
-    EXPECT_LT(engine.channelGetPosition(h), 4u * 44100);
-    // A decoding channel cannot be played.
-    const Handle d = engine.streamCreateFile(wav, 0, 0, ChannelFlags::StreamDecode);
-    EXPECT_FALSE(engine.channelPlay(d, false));
-    EXPECT_EQ(engine.errorGetCode(), ErrorCode::Decode);
-}
-
 TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
     // Device blocks are whole milliseconds long to within 2 %, at every
     // usual rate, since the dummy and disk drivers sleep whole milliseconds.

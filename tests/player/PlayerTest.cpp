@@ -5,6 +5,7 @@
 
 #include "player/Player.h"
 #include "audio/Fixtures.h"
+#include "audio/output/NullOutput.h"
 #include "playlist/Playlist.h"
 #include "support/TempDir.h"
 
@@ -34,9 +35,10 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 5000) {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engine.init(-1, 44100));
+        ASSERT_TRUE(initEngine());
         player.setPlaylist(&list);
     }
+    virtual bool initEngine() { return engine.init(-1, 44100); }
     void TearDown() override {
         player.release();
         engine.free();
@@ -54,6 +56,22 @@ protected:
     audio::Engine engine;
     playlist::Playlist list;
     Player player{engine, "fakesink sync=true"};
+};
+
+// The player on an output the test pulls: the sound moves only as far as the
+// test plays it, and the end-of-track tick runs when the test calls it (the
+// event loop, and with it the tick's timer, does not run), so the end of a
+// track, a repeat and a fade happen at the same frame on every run.
+class PulledPlayerTest : public PlayerTest {
+protected:
+    bool initEngine() override {
+        auto null = std::make_unique<audio::NullOutput>();
+        output = null.get();
+        return engine.initWithOutput(std::move(null), 44100);
+    }
+    void play(double seconds) { output->pull(std::size_t(seconds * 44100)); }
+
+    audio::NullOutput* output = nullptr;
 };
 
 TEST_F(PlayerTest, PlaysPausesResumesAndStopsARow) {
@@ -107,7 +125,7 @@ TEST_F(PlayerTest, NextAndPreviousWrapAndNothingHappensOnASingleRow) {
     EXPECT_EQ(player.state(), PlayState::Playing);
 }
 
-TEST_F(PlayerTest, AtTheEndOfATrackTheNextRowPlaysOrTheSameOneAgainWithRepeat) {
+TEST_F(PulledPlayerTest, AtTheEndOfATrackTheNextRowPlaysOrTheSameOneAgainWithRepeat) {
     list.AddFile(wav("short.wav", 0.3));
     list.AddFile(wav("long.wav", 5));
     QSignalSpy started(&player, &Player::itemStarted);
@@ -116,32 +134,56 @@ TEST_F(PlayerTest, AtTheEndOfATrackTheNextRowPlaysOrTheSameOneAgainWithRepeat) {
     player.setMuted(true);
     player.playRow(0);
     const auto channel = player.channel();
-    // The end-of-track timer restarts the same channel at full channel volume.
-    EXPECT_TRUE(waitFor([&] { return started.count() == 1 && player.positionMs() > 200; }));
-    EXPECT_TRUE(waitFor([&] { return player.positionMs() < 150; }, 3000)) << "never restarted";
+    play(0.25);
+    player.endOfTrackTick(); // not at the end yet: nothing happens
+    EXPECT_EQ(player.positionMs(), 250);
+    // At the end the tick restarts the same channel from its start.
+    play(0.1);
+    EXPECT_EQ(player.positionMs(), 300);
+    player.endOfTrackTick();
+    EXPECT_EQ(player.positionMs(), 0) << "never restarted";
+    EXPECT_EQ(player.state(), PlayState::Playing);
     EXPECT_EQ(player.channel(), channel);
     EXPECT_EQ(started.count(), 1);
     EXPECT_FLOAT_EQ(engine.getVolume(), 0.0f) << "a repeat keeps the mute";
 
+    // Without repeat the next row follows.
     player.setRepeat(false);
-    EXPECT_TRUE(waitFor([&] { return started.count() == 2; }, 3000));
+    play(0.31);
+    player.endOfTrackTick();
+    ASSERT_EQ(started.count(), 2);
     EXPECT_EQ(started.at(1).at(0).toInt(), 1);
     EXPECT_EQ(list.CurrentSong, 1);
+    EXPECT_EQ(player.positionMs(), 0);
 }
 
-TEST_F(PlayerTest, TheLastSecondsFadeOutAndTheNextRowFollowsAtFullVolume) {
+TEST_F(PulledPlayerTest, TheLastSecondsFadeOutAndTheNextRowFollowsAtFullVolume) {
     list.AddFile(wav("a.wav", 1.2));
     list.AddFile(wav("b.wav", 3));
     list.FadingTime = 1000;
     QSignalSpy started(&player, &Player::itemStarted);
     player.playRow(0);
-    float volume = 1;
-    // Within the last second the end-of-track tick lowers the channel volume.
-    EXPECT_TRUE(waitFor([&] {
-        engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume);
-        return started.count() == 1 && volume < 0.8f;
-    }));
-    EXPECT_TRUE(waitFor([&] { return started.count() == 2; }, 3000));
+    float volume = 0;
+    // Before the last second the volume stays; within it the tick lowers it
+    // step by step as the end comes nearer.
+    play(0.1);
+    player.endOfTrackTick();
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume));
+    EXPECT_FLOAT_EQ(volume, 1.0f);
+    float before = 1.0f;
+    for (int step = 0; step < 4; ++step) {
+        play(0.25);
+        player.endOfTrackTick();
+        ASSERT_EQ(started.count(), 1);
+        ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume));
+        EXPECT_LT(volume, before) << "step " << step;
+        before = volume;
+    }
+    EXPECT_LT(volume, 0.2f);
+    // At the end the next row starts at full volume.
+    play(0.2);
+    player.endOfTrackTick();
+    ASSERT_EQ(started.count(), 2);
     EXPECT_EQ(list.CurrentSong, 1);
     ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::Volume, volume));
     EXPECT_FLOAT_EQ(volume, 1.0f);

@@ -35,10 +35,24 @@ struct SharedDevice {
     std::array<Mixer*, kMixers> mixers{};
     std::vector<float> scratch; // one block, allocated at open
     int users = 0;
+    int activeUsers = 0; // engines that have something playing; paused at 0
 };
 std::vector<std::unique_ptr<SharedDevice>>& sharedDevices() { // guarded by subsystemMutex()
     static std::vector<std::unique_ptr<SharedDevice>> devices;
     return devices;
+}
+
+SharedDevice* findShared(SDL_AudioDeviceID id) { // under subsystemMutex()
+    for (auto& shared : sharedDevices())
+        if (shared->id == id) return shared.get();
+    return nullptr;
+}
+
+// Runs the device while one of its engines plays, pauses it otherwise. SDL
+// keeps feeding the system silence while a device is paused, so a resumed
+// device is heard as soon as a running one would be.
+void applyActivity(SharedDevice& shared) { // under subsystemMutex()
+    SDL_PauseAudioDevice(shared.id, shared.activeUsers > 0 ? 0 : 1);
 }
 
 void callback(void* user, Uint8* stream, int length) {
@@ -115,8 +129,10 @@ std::vector<std::string> SdlAudioSubsystem::deviceNames(bool capture) const {
     return names;
 }
 
-bool SdlOutput::open(int device, std::uint32_t rate, std::string& error) {
+bool SdlOutput::open(Mixer& mixer, std::uint32_t rate, std::string& error) {
     close();
+    mixer_ = &mixer;
+    const int device = deviceNumber_;
     subsystem_ = std::make_unique<SdlAudioSubsystem>();
     if (!subsystem_->ok()) {
         error = SDL_GetError();
@@ -150,13 +166,13 @@ bool SdlOutput::open(int device, std::uint32_t rate, std::string& error) {
                 return false;
             }
             SDL_LockAudioDevice(shared->id);
-            *free = &mixer_;
+            *free = &mixer;
             SDL_UnlockAudioDevice(shared->id);
             ++shared->users;
             device_ = shared->id;
             rate_ = rate;
-            mixer_.setDeviceLatency(shared->frames);
-            mixer_.setRunning(true);
+            mixer.setDeviceLatency(shared->frames);
+            mixer.setRunning(true);
             return true;
         }
         auto shared = std::make_unique<SharedDevice>();
@@ -178,18 +194,28 @@ bool SdlOutput::open(int device, std::uint32_t rate, std::string& error) {
         shared->rate = rate;
         shared->frames = have.samples;
         shared->scratch.assign(std::size_t(have.samples) * 2 * 4, 0.0f);
-        shared->mixers[0] = &mixer_;
+        shared->mixers[0] = &mixer;
         shared->users = 1;
         sharedDevices().push_back(std::move(shared));
         device_ = id;
         rate_ = rate;
-        mixer_.setDeviceLatency(have.samples);
-        mixer_.setRunning(true);
-        SDL_PauseAudioDevice(device_, 0);
+        mixer.setDeviceLatency(have.samples);
+        mixer.setRunning(true);
+        // Opened paused: the first play starts it (setActive).
         return true;
     }();
     if (!opened) subsystem_.reset();
     return opened;
+}
+
+void SdlOutput::setActive(bool active) {
+    std::lock_guard lock(subsystemMutex());
+    if (device_ == 0 || active == active_) return;
+    SharedDevice* shared = findShared(device_);
+    if (!shared) return;
+    active_ = active;
+    shared->activeUsers += active ? 1 : -1;
+    applyActivity(*shared);
 }
 
 void SdlOutput::close() {
@@ -199,18 +225,23 @@ void SdlOutput::close() {
         for (auto it = devices.begin(); it != devices.end(); ++it) {
             SharedDevice& shared = **it;
             if (shared.id != device_) continue;
+            if (active_) {
+                active_ = false;
+                --shared.activeUsers;
+            }
             if (--shared.users == 0) {
                 SDL_CloseAudioDevice(shared.id); // joins the device thread
                 devices.erase(it);
             } else {
                 SDL_LockAudioDevice(shared.id);
-                std::replace(shared.mixers.begin(), shared.mixers.end(), &mixer_,
+                std::replace(shared.mixers.begin(), shared.mixers.end(), mixer_,
                              static_cast<Mixer*>(nullptr));
                 SDL_UnlockAudioDevice(shared.id);
+                applyActivity(shared);
             }
             break;
         }
-        mixer_.setRunning(false);
+        mixer_->setRunning(false);
         device_ = 0;
     }
     subsystem_.reset();

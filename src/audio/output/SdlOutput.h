@@ -1,6 +1,8 @@
 #pragma once
 // The output device: one SDL2 playback device at the engine's output rate,
-// stereo float, whose callback runs Mixer::mix().
+// stereo float, whose callback runs Mixer::mix(). The device is opened
+// paused and runs only while the engine says that something plays
+// (setActive), so an idle player costs no mixing on the device thread.
 //
 // SDL's audio subsystem is process-wide; SdlAudioSubsystem counts its users
 // (engines, capture listings) under one process-wide mutex so that several
@@ -8,6 +10,7 @@
 // process-wide state of the engine.
 
 #include "audio/output/Mixer.h"
+#include "audio/output/Output.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,24 +47,28 @@ private:
     bool ok_ = false;
 };
 
-class SdlOutput {
+class SdlOutput : public Output {
 public:
-    explicit SdlOutput(Mixer& mixer) : mixer_(mixer) {}
-    ~SdlOutput() { close(); }
+    // device: -1 = system default, 1.. = playback device number (1 = first).
+    explicit SdlOutput(int device) : deviceNumber_(device) {}
+    ~SdlOutput() override { close(); }
     SdlOutput(const SdlOutput&) = delete;
     SdlOutput& operator=(const SdlOutput&) = delete;
 
-    // device: -1 = system default, 1.. = playback device number (1 = first).
-    bool open(int device, std::uint32_t rate, std::string& error);
-    void close();
-    bool isOpen() const { return device_ != 0; }
+    bool open(Mixer& mixer, std::uint32_t rate, std::string& error) override;
+    void close() override;
+    bool isOpen() const override { return device_ != 0; }
+    // A device shared by several engines runs while any of them is active.
+    void setActive(bool active) override;
     std::uint32_t rate() const { return rate_; }
 
 private:
-    Mixer& mixer_;
+    const int deviceNumber_;
+    Mixer* mixer_ = nullptr;
     std::unique_ptr<SdlAudioSubsystem> subsystem_;
     std::uint32_t device_ = 0;
     std::uint32_t rate_ = 0;
+    bool active_ = false; // under sdlSubsystemMutex()
 };
 
 } // namespace audio
