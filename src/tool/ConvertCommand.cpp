@@ -12,7 +12,7 @@
 #include "audio/DecoderChain.h"
 #include "audio/Engine.h"
 #include "audio/effects/EqualizerSettings.h"
-#include "audio/wav/WavWriter.h"
+#include "audio/encode/WavWriter.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
@@ -233,35 +233,42 @@ int convertCommand(const Args& args) {
         return 0;
     }
 
-    audio::WavWriter writer;
     // The WAV goes to a temporary file and replaces OUT only when complete:
     // a failed or interrupted conversion leaves an existing OUT as it was.
-    if (!writer.open(files[1], info.freq, info.chans, std::uint32_t(bits))) {
+    namespace enc = audio::encode;
+    enc::WaveFormat format;
+    format.tag = bits == 32 ? enc::WAVE_FORMAT_IEEE_FLOAT : enc::WAVE_FORMAT_PCM;
+    format.channels = std::uint16_t(info.chans);
+    format.rate = info.freq;
+    format.bits = std::uint16_t(bits);
+    std::string error;
+    const auto writer = enc::WavFileEncoder::open(
+        files[1], format, direct16 ? enc::SampleType::Int16 : enc::SampleType::Float32, &error,
+        enc::WavFileEncoder::Mode::Replace);
+    if (!writer) {
         std::fprintf(stderr, "velmora-tool convert: cannot write %s (%s)\n", files[1].c_str(),
-                     writer.error().c_str());
+                     error.c_str());
         return 1;
     }
     std::vector<float> block(16384 * info.chans);
     const std::size_t sampleBytes = direct16 ? 2 : sizeof(float);
-    while (writer.framesWritten() < limit) {
+    std::uint64_t frames = 0;
+    while (frames < limit) {
         const std::uint32_t got =
             engine.channelGetData(h, block.data(), std::uint32_t(block.size() * sampleBytes));
         if (got == audio::kBadData || got == 0) break;
-        std::size_t frames = got / (sampleBytes * info.chans);
-        frames = std::size_t(std::min<std::uint64_t>(frames, limit - writer.framesWritten()));
-        const bool written =
-            direct16 ? writer.write16(reinterpret_cast<const std::int16_t*>(block.data()), frames)
-                     : writer.write(block.data(), frames);
-        if (!written) {
+        std::size_t taken = got / (sampleBytes * info.chans);
+        taken = std::size_t(std::min<std::uint64_t>(taken, limit - frames));
+        if (!writer->write(block.data(), taken * sampleBytes * info.chans)) {
             std::fprintf(stderr, "velmora-tool convert: writing %s failed (%s)\n", files[1].c_str(),
-                         writer.error().c_str());
+                         writer->error().c_str());
             return 1;
         }
+        frames += taken;
     }
-    const std::uint64_t frames = writer.framesWritten();
-    if (!writer.finish()) {
+    if (!writer->finish()) {
         std::fprintf(stderr, "velmora-tool convert: writing %s failed (%s)\n", files[1].c_str(),
-                     writer.error().c_str());
+                     writer->error().c_str());
         return 1;
     }
     JsonObject out;

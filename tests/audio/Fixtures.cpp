@@ -1,6 +1,6 @@
 #include "Fixtures.h"
 
-#include "audio/wav/WavWriter.h"
+#include "audio/encode/WavWriter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +20,15 @@ Generator sine(double hz, double amplitude, std::uint32_t rate) {
 
 void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, std::uint64_t frames,
               const Generator& gen, unsigned bits) {
-    WavWriter w;
-    if (!w.open(path, rate, channels, bits)) throw std::runtime_error("wav open " + path);
+    encode::WaveFormat format;
+    format.tag = bits == 32 ? encode::WAVE_FORMAT_IEEE_FLOAT : encode::WAVE_FORMAT_PCM;
+    format.channels = std::uint16_t(channels);
+    format.rate = rate;
+    format.bits = std::uint16_t(bits);
+    std::string error;
+    auto w = encode::WavFileEncoder::open(path, format, encode::SampleType::Float32, &error,
+                                          encode::WavFileEncoder::Mode::Replace);
+    if (!w) throw std::runtime_error("wav open " + error);
     std::vector<float> block;
     for (std::uint64_t f = 0; f < frames;) {
         const std::uint64_t n = std::min<std::uint64_t>(4096, frames - f);
@@ -29,10 +36,11 @@ void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, st
         for (std::uint64_t i = 0; i < n; ++i)
             for (unsigned c = 0; c < channels; ++c)
                 block[std::size_t(i) * channels + c] = gen(f + i, c);
-        w.write(block.data(), std::size_t(n));
+        if (!w->write(block.data(), block.size() * sizeof(float)))
+            throw std::runtime_error("wav write " + w->error());
         f += n;
     }
-    w.finish();
+    if (!w->finish()) throw std::runtime_error("wav finish " + w->error());
 }
 
 bool ffmpeg(const std::string& in, const std::string& out, const std::vector<std::string>& args) {

@@ -1,7 +1,7 @@
 // velmora-tool info and convert, run as a separate program.
 
 #include "Fixtures.h"
-#include "audio/wav/WavWriter.h"
+#include "audio/encode/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +103,13 @@ TEST(Tool, ConvertReplacesItsOutputOnlyWhenComplete) {
     // Unfinished (a failed or interrupted conversion): the old file stays
     // and no temporary is left beside it.
     {
-        audio::WavWriter writer;
-        ASSERT_TRUE(writer.open(out, 44100, 2, 16));
+        namespace enc = audio::encode;
+        auto writer = enc::WavFileEncoder::open(out, enc::WaveFormat{}, enc::SampleType::Float32,
+                                                nullptr, enc::WavFileEncoder::Mode::Replace);
+        ASSERT_TRUE(writer);
         const std::vector<float> block(2 * 4096, 0.25f);
         for (int i = 0; i < 600; ++i) // more than the write buffer
-            ASSERT_TRUE(writer.write(block.data(), 4096));
+            ASSERT_TRUE(writer->write(block.data(), block.size() * sizeof(float)));
         EXPECT_TRUE(readBytes(out) == "the user's old file");
     }
     EXPECT_TRUE(readBytes(out) == "the user's old file");

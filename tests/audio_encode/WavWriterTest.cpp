@@ -5,6 +5,7 @@
 #include "audio/encode/SampleConvert.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace audio::encode;
 using namespace enctest;
@@ -33,34 +34,36 @@ TEST(WavWriter, EveryFormatReadsBackWithinItsResolution) {
     };
     TempDir dir;
     auto sound = music(0.5);
-    for (const Case& c : cases) {
-        std::string name = "t";
-        name += std::to_string(c.format.tag);
-        name += '_';
-        name += std::to_string(c.format.bits);
-        name += ".wav";
-        auto path = dir.path() / name;
-        std::string error;
-        auto enc = WavFileEncoder::open(path, c.format, SampleType::Float32, &error);
-        ASSERT_TRUE(enc) << error;
-        // Odd-sized pieces, as the engine hands them over.
-        std::size_t bytes = sound.size() * 4, at = 0, piece = 4 * 2 * 333;
-        while (at < bytes) {
-            std::size_t n = std::min(piece, bytes - at);
-            ASSERT_TRUE(enc->write(reinterpret_cast<const char*>(sound.data()) + at, n));
-            at += n;
-        }
-        enc->stop();
-        EXPECT_FALSE(enc->isActive());
+    for (WavFileEncoder::Mode mode :
+         {WavFileEncoder::Mode::Streamed, WavFileEncoder::Mode::Replace})
+        for (const Case& c : cases) {
+            std::string name = mode == WavFileEncoder::Mode::Replace ? "r" : "t";
+            name += std::to_string(c.format.tag);
+            name += '_';
+            name += std::to_string(c.format.bits);
+            name += ".wav";
+            auto path = dir.path() / name;
+            std::string error;
+            auto enc = WavFileEncoder::open(path, c.format, SampleType::Float32, &error, mode);
+            ASSERT_TRUE(enc) << error;
+            // Odd-sized pieces, as the engine hands them over.
+            std::size_t bytes = sound.size() * 4, at = 0, piece = 4 * 2 * 333;
+            while (at < bytes) {
+                std::size_t n = std::min(piece, bytes - at);
+                ASSERT_TRUE(enc->write(reinterpret_cast<const char*>(sound.data()) + at, n));
+                at += n;
+            }
+            enc->stop();
+            EXPECT_FALSE(enc->isActive());
 
-        std::string file = readFile(path);
-        const std::uint64_t data = std::uint64_t(sound.size()) * (c.format.bits / 8);
-        EXPECT_EQ(le32(file, 4), file.size() - 8) << path; // RIFF size fixed on close
-        EXPECT_EQ(le32(file, file.size() - data - (data & 1) - 4), data) << path;
-        auto back = decode(path);
-        ASSERT_EQ(back.size(), sound.size()) << path;
-        EXPECT_GT(snrDb(sound, back, sound.size() / 2), c.minSnr) << path;
-    }
+            std::string file = readFile(path);
+            const std::uint64_t data = std::uint64_t(sound.size()) * (c.format.bits / 8);
+            EXPECT_EQ(le32(file, 4), file.size() - 8) << path; // RIFF size fixed on close
+            EXPECT_EQ(le32(file, file.size() - data - (data & 1) - 4), data) << path;
+            auto back = decode(path);
+            ASSERT_EQ(back.size(), sound.size()) << path;
+            EXPECT_GT(snrDb(sound, back, sound.size() / 2), c.minSnr) << path;
+        }
 }
 
 TEST(WavWriter, SixteenBitDataIsCopiedExactlyAndAnOpenFileAlreadyReads) {
@@ -81,6 +84,55 @@ TEST(WavWriter, SixteenBitDataIsCopiedExactlyAndAnOpenFileAlreadyReads) {
     ASSERT_EQ(file.size(), 44 + pcm.size() * 2);
     EXPECT_EQ(0, std::memcmp(file.data() + 44, pcm.data(), pcm.size() * 2));
     EXPECT_EQ(le32(file, 40), pcm.size() * 2);
+}
+
+// A conversion's file: the old one stays whole until the new one is
+// complete, and nothing is left beside it either way.
+TEST(WavWriter, ReplaceModePutsTheFileInPlaceOnlyWhenFinished) {
+    TempDir dir;
+    auto path = dir.path() / "out.wav";
+    std::ofstream(path) << "old";
+    const std::vector<float> block(2 * 44100, 0.25f); // more than the write buffer in all
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            n.push_back(e.path().filename().string());
+        return n;
+    };
+    {
+        auto enc = WavFileEncoder::open(path, fmt(WAVE_FORMAT_PCM, 24), SampleType::Float32,
+                                        nullptr, WavFileEncoder::Mode::Replace);
+        ASSERT_TRUE(enc);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(enc->write(block.data(), block.size() * 4));
+        EXPECT_EQ(readFile(path), "old");
+    } // destroyed unfinished
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+
+    auto enc = WavFileEncoder::open(path, fmt(WAVE_FORMAT_PCM, 24), SampleType::Float32, nullptr,
+                                    WavFileEncoder::Mode::Replace);
+    ASSERT_TRUE(enc);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(enc->write(block.data(), block.size() * 4));
+    EXPECT_EQ(readFile(path), "old");
+    ASSERT_TRUE(enc->finish()) << enc->error();
+    EXPECT_TRUE(enc->finish()); // the same answer again
+    EXPECT_FALSE(enc->isActive());
+    const std::string file = readFile(path);
+    const std::uint64_t data = 5 * block.size() * 3;
+    ASSERT_EQ(file.size(), 44 + data);
+    EXPECT_EQ(le32(file, 40), data);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(decode(path).size(), 5 * block.size());
+
+    // A file the user may not write is refused before anything is written.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WavFileEncoder::open(path, fmt(WAVE_FORMAT_PCM, 16), SampleType::Float32, &error,
+                                      WavFileEncoder::Mode::Replace));
+    EXPECT_NE(error.find("out.wav"), std::string::npos) << error;
+    EXPECT_EQ(readFile(path), file);
 }
 
 TEST(WavWriter, WholeFileIsWrittenAtomically) {

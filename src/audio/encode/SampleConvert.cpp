@@ -9,18 +9,15 @@ namespace audio::encode {
 namespace {
 
 // Float to a signed integer of `bits`, rounded and clipped.
+// (Clipping before rounding gives the same steps as after it; lrint rounds
+// to the nearest step, ties to even, in one instruction.)
 std::int32_t quantise(float v, int bits) {
     const double scale = double(std::uint32_t(1) << (bits - 1));
-    double x = std::nearbyint(double(v) * scale);
-    if (!(x == x)) x = 0; // NaN
+    double x = double(v) * scale;
+    if (!(x == x)) return 0; // NaN
     if (x > scale - 1) x = scale - 1;
     if (x < -scale) x = -scale;
-    return std::int32_t(x);
-}
-
-void putSample(std::string& out, std::int32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(char((std::uint32_t(v) >> (8 * i)) & 0xFF));
+    return std::int32_t(std::lrint(x));
 }
 
 } // namespace
@@ -57,8 +54,26 @@ void convertSamples(const void* data, std::size_t bytes, SampleType input, const
         out.append(reinterpret_cast<const char*>(raw), count * 2);
         return;
     }
-    out.reserve(out.size() + count * (format.bits / 8u));
-    for (std::size_t i = 0; i < count; ++i) {
+    if (input == SampleType::Float32 && format.tag == WAVE_FORMAT_IEEE_FLOAT) {
+        out.append(reinterpret_cast<const char*>(raw), count * 4);
+        return;
+    }
+    const std::size_t width = format.bits / 8u;
+    const std::size_t start = out.size();
+    out.resize(start + count * width);
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
+    if (input == SampleType::Float32 && format.tag == WAVE_FORMAT_PCM && width > 1) {
+        // The common case of a conversion, without a choice per sample.
+        for (std::size_t i = 0; i < count; ++i, to += width) {
+            float v;
+            std::memcpy(&v, raw + i * 4, 4);
+            const auto u = std::uint32_t(quantise(v, format.bits));
+            for (std::size_t b = 0; b < width; ++b)
+                to[b] = static_cast<unsigned char>(u >> (8 * b));
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i, to += width) {
         float v;
         if (input == SampleType::Int16) {
             std::int16_t s;
@@ -68,23 +83,23 @@ void convertSamples(const void* data, std::size_t bytes, SampleType input, const
             std::memcpy(&v, raw + i * 4, 4);
         }
         switch (format.tag) {
-        case WAVE_FORMAT_IEEE_FLOAT: {
-            char b[4];
-            std::memcpy(b, &v, 4);
-            out.append(b, 4);
+        case WAVE_FORMAT_IEEE_FLOAT:
+            std::memcpy(to, &v, 4);
             break;
-        }
         case WAVE_FORMAT_ALAW:
-            out.push_back(char(linearToAlaw(quantise(v, 16))));
+            *to = linearToAlaw(quantise(v, 16));
             break;
         case WAVE_FORMAT_MULAW:
-            out.push_back(char(linearToMulaw(quantise(v, 16))));
+            *to = linearToMulaw(quantise(v, 16));
             break;
         default:
-            if (format.bits == 8)
-                out.push_back(char(quantise(v, 8) + 128)); // 8-bit WAV is unsigned
-            else
-                putSample(out, quantise(v, format.bits), format.bits / 8);
+            if (format.bits == 8) {
+                *to = static_cast<unsigned char>(quantise(v, 8) + 128); // 8-bit WAV is unsigned
+            } else {
+                const auto u = std::uint32_t(quantise(v, format.bits));
+                for (std::size_t b = 0; b < width; ++b)
+                    to[b] = static_cast<unsigned char>(u >> (8 * b));
+            }
         }
     }
 }
