@@ -5,7 +5,7 @@
 // first, as the playlist does when a row is drawn.
 
 #include "audio/Engine.h"
-#include "playlist/EngineHooks.h"
+#include "player/EngineHooks.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ReaderTagSource.h"
 #include "tool/Commands.h"
@@ -48,7 +48,7 @@ int playlistCommand(const Args& args) {
         // Module names come from the engine, decoding only (no sound device).
         audio::Engine engine;
         engine.init(0, 44100);
-        pl::ReaderTagSource tags(pl::engineModuleLoader(engine));
+        pl::ReaderTagSource tags(velmora::player::engineModuleLoader(engine));
         for (int i = 0; i < list.count(); ++i)
             list.ResolveEntryInfo(i, tags);
     }

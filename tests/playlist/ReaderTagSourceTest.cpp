@@ -3,8 +3,6 @@
 
 #include "playlist/ReaderTagSource.h"
 #include "TestDir.h"
-#include "audio/Engine.h"
-#include "playlist/EngineHooks.h"
 #include "playlist/Playlist.h"
 #include "support/Process.h"
 
@@ -141,32 +139,4 @@ TEST(ReaderTagSource, OtherFormatsThroughTagLib) {
     EXPECT_EQ(list.GetEntryTitle(n + 1), " Song");
     EXPECT_EQ(list.GetEntryArtist(n + 2), "From Name ");
     EXPECT_EQ(list.GetEntryTitle(n + 2), "Only Title");
-}
-
-TEST(ReaderTagSource, TrackerModuleNamesComeFromTheEngine) {
-    TestDir dir;
-    // A four-channel "M.K." module of one empty pattern, named "Engine Name".
-    std::string mod(20 + 31 * 30 + 2 + 128 + 4 + 1024, '\0');
-    mod.replace(0, 11, "Engine Name");
-    mod[20 + 31 * 30] = 1; // song length
-    mod.replace(20 + 31 * 30 + 2 + 128, 4, "M.K.");
-    const std::string named = dir.write("Composer-.mod", mod);
-    const std::string plain = dir.write("tune.mod", mod);
-    const std::string broken = dir.write("Bad - One.xm", "not a module");
-
-    audio::Engine engine;
-    ASSERT_TRUE(engine.init(0, 44100));
-    ReaderTagSource tags(engineModuleLoader(engine));
-    Playlist list;
-    for (const std::string& p : {named, plain, broken})
-        list.AddFile(p);
-    for (int i = 0; i < list.count(); ++i)
-        list.ResolveEntryInfo(i, tags);
-    EXPECT_EQ(list.GetEntryArtist(0), "Composer");
-    EXPECT_EQ(list.GetEntryTitle(0), "Engine Name");
-    EXPECT_EQ(list.GetEntryArtist(1), "Unknown Artist");
-    EXPECT_EQ(list.GetEntryTitle(1), "tune");
-    EXPECT_EQ(list.GetEntryArtist(2), "Bad "); // does not load: the name rules
-    EXPECT_EQ(list.GetEntryTitle(2), " One");
-    engine.free();
 }

@@ -1,7 +1,7 @@
 #include "playlist/ui/PlaylistWindow.h"
 
+#include "player/EngineHooks.h"
 #include "player/Player.h"
-#include "playlist/EngineHooks.h"
 #include "playlist/FolderScan.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/ReaderTagSource.h"
@@ -402,8 +402,8 @@ void PlaylistWindow::setFormat(int format) {
 }
 
 void PlaylistWindow::setEngine(audio::Engine& engine) {
-    setModuleLoader(pl::engineModuleLoader(engine));
-    setCpuSource([&engine] { return pl::engineCpuPercent(engine); });
+    setModuleLoader(velmora::player::engineModuleLoader(engine));
+    setCpuSource([&engine] { return velmora::player::engineCpuPercent(engine); });
 }
 
 void PlaylistWindow::setModuleLoader(pl::ReaderTagSource::ModuleLoader loader) {

@@ -1,11 +1,11 @@
-#include "playlist/EngineHooks.h"
+#include "player/EngineHooks.h"
 
 #include "audio/Engine.h"
 #include "audio/EngineTypes.h"
 
-namespace velmora::playlist {
+namespace velmora::player {
 
-ReaderTagSource::ModuleLoader engineModuleLoader(audio::Engine& engine) {
+playlist::ReaderTagSource::ModuleLoader engineModuleLoader(audio::Engine& engine) {
     return [&engine](const std::string& path) -> std::optional<std::string> {
         const audio::Handle music = engine.musicLoad(path, 0, 0, {}, 0);
         if (!music) return std::nullopt;
@@ -19,4 +19,4 @@ double engineCpuPercent(audio::Engine& engine) {
     return engine.getCPU();
 }
 
-} // namespace velmora::playlist
+} // namespace velmora::player
