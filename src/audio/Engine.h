@@ -277,10 +277,13 @@ private:
     // returns whether any channel is playing.
     bool fillPlaying();
     // The output runs while a channel plays: play, resume and seek switch it
-    // on at once; the update thread switches it off when it finds nothing
-    // playing and no play came in since it looked (`generation`).
-    void outputPlaying();
-    void outputIdle(std::uint64_t generation);
+    // on at once (false: the output cannot play); the update thread switches
+    // it off when it finds nothing playing and no play came in since it
+    // looked (`generation`), and suspends it once that has lasted
+    // kOutputSuspendMs (`suspend`).
+    bool outputPlaying();
+    void outputIdle(std::uint64_t generation, bool suspend);
+    static constexpr std::uint32_t kOutputSuspendMs = 2000;
     std::string cdDevice() const;
     // Stops a freed channel's encoders; the AUTOFREE ones are freed too.
     void finishEncoders(std::vector<std::shared_ptr<EncoderEntry>> entries);
@@ -299,7 +302,8 @@ private:
     std::atomic<bool> outputOpen_{false};
 
     std::mutex activityMutex_;
-    bool outputActive_ = false; // under activityMutex_
+    bool outputActive_ = false;    // under activityMutex_
+    bool outputSuspended_ = false; // under activityMutex_
     std::atomic<std::uint64_t> playGeneration_{0};
     std::atomic<bool> initialised_{false};
     std::atomic<std::uint32_t> outputRate_{44100};

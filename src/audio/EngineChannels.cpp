@@ -177,7 +177,10 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     }
     if (!restart && state == ActiveState::Paused) {
         pb.state.store(ActiveState::Playing);
-        outputPlaying();
+        if (!outputPlaying()) {
+            pb.state.store(ActiveState::Paused);
+            return fail(ErrorCode::Start);
+        }
         wake();
         ok();
         return true;
@@ -189,7 +192,11 @@ bool Engine::channelPlay(Handle handle, bool restart) {
     }
     fill(*channel); // play starts from a full buffer
     pb.state.store(ActiveState::Playing);
-    outputPlaying();
+    // A suspended device that cannot be opened again plays nothing.
+    if (!outputPlaying()) {
+        pb.state.store(state == ActiveState::Stopped ? ActiveState::Stopped : ActiveState::Paused);
+        return fail(ErrorCode::Start);
+    }
     wake();
     ok();
     return true;

@@ -188,6 +188,9 @@ void Engine::wake() {
 
 void Engine::updateLoop() {
     bool idle = true;
+    // Since when nothing has played (for suspending the output).
+    std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
+    std::uint64_t idleGeneration = playGeneration_.load();
     for (;;) {
         // A fifth of the buffer while something plays; idle, a slow tick
         // (play and seek wake the thread at once anyway).
@@ -201,8 +204,16 @@ void Engine::updateLoop() {
         }
         const std::uint64_t start = threadCpuNs();
         const std::uint64_t generation = playGeneration_.load();
+        const bool wasIdle = idle;
         idle = !fillPlaying();
-        if (idle) outputIdle(generation);
+        const auto now = std::chrono::steady_clock::now();
+        if (idle) {
+            if (!wasIdle || generation != idleGeneration) {
+                idleSince = now;
+                idleGeneration = generation;
+            }
+            outputIdle(generation, now - idleSince >= std::chrono::milliseconds(kOutputSuspendMs));
+        }
         updateCpuNs_.fetch_add(threadCpuNs() - start);
     }
 }
@@ -230,19 +241,28 @@ bool Engine::fillPlaying() {
     return held || !active.empty();
 }
 
-void Engine::outputPlaying() {
+bool Engine::outputPlaying() {
     std::lock_guard lock(activityMutex_);
     playGeneration_.fetch_add(1);
-    if (outputActive_ || !output_) return;
+    if (!output_) return false;
+    if (outputActive_) return true;
+    if (!output_->setActive(true)) return false;
     outputActive_ = true;
-    output_->setActive(true);
+    outputSuspended_ = false;
+    return true;
 }
 
-void Engine::outputIdle(std::uint64_t generation) {
+void Engine::outputIdle(std::uint64_t generation, bool suspend) {
     std::lock_guard lock(activityMutex_);
-    if (!outputActive_ || !output_ || playGeneration_.load() != generation) return;
-    outputActive_ = false;
-    output_->setActive(false);
+    if (!output_ || playGeneration_.load() != generation) return;
+    if (outputActive_) {
+        outputActive_ = false;
+        output_->setActive(false);
+    }
+    if (suspend && !outputSuspended_) {
+        outputSuspended_ = true;
+        output_->suspend();
+    }
 }
 
 } // namespace audio

@@ -204,7 +204,26 @@ SDL_AudioStatus openDeviceStatus() {
     return SDL_AUDIO_STOPPED;
 }
 
-TEST(SdlDevice, PausedWhileIdleAndAPlayAfterIdleIsHeardFromItsStart) {
+// Both plays of `frames` ramp frames are in the disk driver's file, each whole
+// from its first frame, with silence between them.
+void expectRampsPlayed(const std::string& file, std::uint64_t frames, int plays) {
+    const std::vector<float> played = readFloats(file);
+    std::size_t at = 0;
+    for (int play = 0; play < plays; ++play) {
+        SCOPED_TRACE(play);
+        while (at < played.size() && played[at] == 0.0f)
+            ++at;
+        at &= ~std::size_t(1);
+        ASSERT_GE(played.size(), at + frames * 2);
+        for (std::uint64_t f = 0; f < frames; ++f) {
+            ASSERT_FLOAT_EQ(played[at + f * 2], rampAt(f)) << "frame " << f;
+            ASSERT_FLOAT_EQ(played[at + f * 2 + 1], -rampAt(f)) << "frame " << f;
+        }
+        at += frames * 2;
+    }
+}
+
+TEST(SdlDevice, PausedWhileIdleClosedAfterAWhileAndAPlayAfterEitherIsHeardFromItsStart) {
     TempDir dir;
     const std::string out = dir.file("played.raw");
     // The driver paced in real time (a paused device still writes silence).
@@ -219,35 +238,28 @@ TEST(SdlDevice, PausedWhileIdleAndAPlayAfterIdleIsHeardFromItsStart) {
         Engine engine;
         ASSERT_TRUE(engine.init(-1, 44100));
         EXPECT_EQ(openDeviceStatus(), SDL_AUDIO_PAUSED) << "nothing plays yet";
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
+        auto playOnce = [&] {
             const Handle h = engine.streamCreateFile(wav, 0, 0, ChannelFlags::None);
             ASSERT_TRUE(engine.channelPlay(h, false));
             EXPECT_EQ(openDeviceStatus(), SDL_AUDIO_PLAYING);
             ASSERT_TRUE(waitFor([&] { return engine.channelIsActive(h) == ActiveState::Stopped; }));
-            EXPECT_TRUE(waitFor([&] { return openDeviceStatus() == SDL_AUDIO_PAUSED; }));
             EXPECT_TRUE(engine.streamFree(h));
-        }
+        };
+        // Paused between two plays.
+        playOnce();
+        EXPECT_TRUE(waitFor([&] { return openDeviceStatus() == SDL_AUDIO_PAUSED; }));
+        playOnce();
+        // After a while of nothing the device is closed (its thread ends),
+        // which lets the driver finish its file.
+        EXPECT_TRUE(waitFor([&] { return openDeviceStatus() == SDL_AUDIO_STOPPED; }));
+        expectRampsPlayed(out, frames, 2);
+        // A play opens it again (the disk driver starts a new file).
+        playOnce();
         engine.free();
     }
     unsetenv("SDL_DISKAUDIOFILE");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Both plays are there whole, each from its first frame, with silence
-    // between them.
-    const std::vector<float> played = readFloats(out);
-    std::size_t at = 0;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        while (at < played.size() && played[at] == 0.0f)
-            ++at;
-        at &= ~std::size_t(1);
-        ASSERT_GE(played.size(), at + frames * 2);
-        for (std::uint64_t f = 0; f < frames; ++f) {
-            ASSERT_FLOAT_EQ(played[at + f * 2], rampAt(f)) << "frame " << f;
-            ASSERT_FLOAT_EQ(played[at + f * 2 + 1], -rampAt(f)) << "frame " << f;
-        }
-        at += frames * 2;
-    }
+    expectRampsPlayed(out, frames, 1);
 }
 
 } // namespace

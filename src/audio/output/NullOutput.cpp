@@ -36,9 +36,10 @@ bool NullOutput::isOpen() const {
     return mixer_ != nullptr;
 }
 
-void NullOutput::setActive(bool active) {
+bool NullOutput::setActive(bool active) {
     if (active && !active_.exchange(true)) activations_.fetch_add(1);
     if (!active) active_.store(false);
+    return true;
 }
 
 void NullOutput::setRefill(std::function<void()> refill) {

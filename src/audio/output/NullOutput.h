@@ -30,7 +30,8 @@ public:
     bool open(Mixer& mixer, std::uint32_t rate, std::string& error) override;
     void close() override;
     bool isOpen() const override;
-    void setActive(bool active) override;
+    bool setActive(bool active) override;
+    void suspend() override { suspensions_.fetch_add(1); }
     void setRefill(std::function<void()> refill) override;
 
     // Mixes `frames` stereo float frames into `out` (2 floats a frame).
@@ -45,6 +46,8 @@ public:
     // false or after open).
     std::uint64_t activations() const { return activations_.load(); }
     std::uint64_t framesPulled() const { return pulled_.load(); }
+    // How often the engine has said that nothing played for a while.
+    std::uint64_t suspensions() const { return suspensions_.load(); }
     std::uint32_t rate() const { return rate_; }
 
 private:
@@ -57,6 +60,7 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<std::uint64_t> activations_{0};
     std::atomic<std::uint64_t> pulled_{0};
+    std::atomic<std::uint64_t> suspensions_{0};
 };
 
 } // namespace audio

@@ -14,8 +14,12 @@
 //     running and will not be called again, and setRunning(false) was called.
 //   - setActive() says whether any channel is playing. An output may stop
 //     asking for blocks while inactive (a paused device costs no CPU); it
-//     must ask again as soon as it is made active. Called from the update
-//     thread and from callers' threads; the engine serialises the calls.
+//     must ask again as soon as it is made active, and returns false when it
+//     cannot (then nothing will be heard). Called from the update thread and
+//     from callers' threads; the engine serialises the calls.
+//   - suspend() says that nothing has played for a while (the output is
+//     inactive): an output may let its device go; setActive(true) takes it
+//     again. Same threads as setActive().
 //   - setRefill() hands over a function that fills every playing channel's
 //     buffer at once. Outputs that run in real time ignore it (the engine's
 //     update thread keeps the buffers full); an untimed output calls it before
@@ -36,7 +40,11 @@ public:
     virtual bool open(Mixer& mixer, std::uint32_t rate, std::string& error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    virtual void setActive(bool active) { (void)active; }
+    virtual bool setActive(bool active) {
+        (void)active;
+        return true;
+    }
+    virtual void suspend() {}
     virtual void setRefill(std::function<void()> refill) { (void)refill; }
 };
 

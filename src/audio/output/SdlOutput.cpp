@@ -15,21 +15,15 @@ std::mutex& sdlSubsystemMutex() {
     return mutex;
 }
 
-namespace {
-
-std::mutex& subsystemMutex() {
-    return sdlSubsystemMutex();
-}
-int subsystemUsers = 0; // guarded by subsystemMutex()
-
-// One opened SDL device and the engines' mixers it plays. Drivers such as
-// dummy and disk open one device only, so engines that ask for the same
-// device at the same rate share it. The mixer table changes only under
-// SDL_LockAudioDevice (SDL holds that lock around the callback anyway).
-struct SharedDevice {
+// One SDL device and the engines' mixers it plays. Drivers such as dummy and
+// disk open one device only, so engines that ask for the same device at the
+// same rate share it. The mixer table changes only under SDL_LockAudioDevice
+// (SDL holds that lock around the callback anyway) or while the device is
+// closed.
+struct SdlSharedDevice {
     static constexpr std::size_t kMixers = 16;
-    SDL_AudioDeviceID id = 0;
-    std::string name;
+    SDL_AudioDeviceID id = 0; // 0 while suspended (closed until the next play)
+    std::string name;         // "" = the system's default
     std::uint32_t rate = 0;
     std::size_t frames = 0;
     std::array<Mixer*, kMixers> mixers{};
@@ -37,22 +31,59 @@ struct SharedDevice {
     int users = 0;
     int activeUsers = 0; // engines that have something playing; paused at 0
 };
+namespace {
+
+std::mutex& subsystemMutex() {
+    return sdlSubsystemMutex();
+}
+int subsystemUsers = 0; // guarded by subsystemMutex()
+
+using SharedDevice = SdlSharedDevice;
+
 std::vector<std::unique_ptr<SharedDevice>>& sharedDevices() { // guarded by subsystemMutex()
     static std::vector<std::unique_ptr<SharedDevice>> devices;
     return devices;
 }
 
-SharedDevice* findShared(SDL_AudioDeviceID id) { // under subsystemMutex()
-    for (auto& shared : sharedDevices())
-        if (shared->id == id) return shared.get();
-    return nullptr;
+void callback(void* user, Uint8* stream, int length);
+
+// Opens the SDL device of `shared` paused (its first open, or again after a
+// suspension with the same name, rate and block).
+bool openDevice(SharedDevice& shared, std::string& error) { // under subsystemMutex()
+    SDL_AudioSpec want{};
+    want.freq = int(shared.rate);
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = Uint16(deviceBlockFrames(shared.rate));
+    want.callback = callback;
+    want.userdata = &shared;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
+        shared.name.empty() ? nullptr : shared.name.c_str(), 0, &want, &have, 0);
+    if (id == 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    shared.frames = have.samples;
+    if (shared.scratch.size() < std::size_t(have.samples) * 2)
+        shared.scratch.assign(std::size_t(have.samples) * 2, 0.0f);
+    for (Mixer* mixer : shared.mixers)
+        if (mixer) mixer->setDeviceLatency(shared.frames);
+    shared.id = id;
+    return true;
 }
 
-// Runs the device while one of its engines plays, pauses it otherwise. SDL
-// keeps feeding the system silence while a device is paused, so a resumed
-// device is heard as soon as a running one would be.
-void applyActivity(SharedDevice& shared) { // under subsystemMutex()
-    SDL_PauseAudioDevice(shared.id, shared.activeUsers > 0 ? 0 : 1);
+// Runs the device while one of its engines plays, pauses it otherwise (a
+// suspended device is opened again first). SDL keeps feeding the system
+// silence while a device is paused, so a resumed device is heard as soon as
+// a running one would be.
+bool applyActivity(SharedDevice& shared) { // under subsystemMutex()
+    if (shared.activeUsers > 0 && shared.id == 0) {
+        std::string error;
+        if (!openDevice(shared, error)) return false;
+    }
+    if (shared.id != 0) SDL_PauseAudioDevice(shared.id, shared.activeUsers > 0 ? 0 : 1);
+    return true;
 }
 
 void callback(void* user, Uint8* stream, int length) {
@@ -139,8 +170,7 @@ bool SdlOutput::open(Mixer& mixer, std::uint32_t rate, std::string& error) {
         subsystem_.reset();
         return false;
     }
-    const char* name = nullptr;
-    std::string chosen;
+    std::string name;
     if (device > 0) {
         const auto names = subsystem_->deviceNames(false);
         if (std::size_t(device) > names.size()) {
@@ -148,14 +178,12 @@ bool SdlOutput::open(Mixer& mixer, std::uint32_t rate, std::string& error) {
             subsystem_.reset();
             return false;
         }
-        chosen = names[std::size_t(device - 1)];
-        name = chosen.c_str();
+        name = names[std::size_t(device - 1)];
     }
     const bool opened = [&] {
         std::lock_guard lock(subsystemMutex());
-        const std::string key = name ? name : "";
         for (auto& shared : sharedDevices()) {
-            if (shared->name != key) continue;
+            if (shared->name != name) continue;
             if (shared->rate != rate) {
                 error = "device already open at another rate";
                 return false;
@@ -165,84 +193,81 @@ bool SdlOutput::open(Mixer& mixer, std::uint32_t rate, std::string& error) {
                 error = "too many engines on one device";
                 return false;
             }
-            SDL_LockAudioDevice(shared->id);
+            if (shared->id != 0) SDL_LockAudioDevice(shared->id);
             *free = &mixer;
-            SDL_UnlockAudioDevice(shared->id);
+            if (shared->id != 0) SDL_UnlockAudioDevice(shared->id);
             ++shared->users;
-            device_ = shared->id;
+            shared_ = shared.get();
             rate_ = rate;
             mixer.setDeviceLatency(shared->frames);
             mixer.setRunning(true);
             return true;
         }
         auto shared = std::make_unique<SharedDevice>();
-        SDL_AudioSpec want{};
-        want.freq = int(rate);
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = Uint16(deviceBlockFrames(rate));
-        want.callback = callback;
-        want.userdata = shared.get();
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-        if (id == 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        shared->id = id;
-        shared->name = key;
+        shared->name = name;
         shared->rate = rate;
-        shared->frames = have.samples;
-        shared->scratch.assign(std::size_t(have.samples) * 2 * 4, 0.0f);
         shared->mixers[0] = &mixer;
         shared->users = 1;
+        if (!openDevice(*shared, error)) return false; // opened paused: a play starts it
+        shared_ = shared.get();
         sharedDevices().push_back(std::move(shared));
-        device_ = id;
         rate_ = rate;
-        mixer.setDeviceLatency(have.samples);
         mixer.setRunning(true);
-        // Opened paused: the first play starts it (setActive).
         return true;
     }();
-    if (!opened) subsystem_.reset();
+    if (!opened) {
+        subsystem_.reset();
+        mixer_ = nullptr;
+    }
     return opened;
 }
 
-void SdlOutput::setActive(bool active) {
+bool SdlOutput::setActive(bool active) {
     std::lock_guard lock(subsystemMutex());
-    if (device_ == 0 || active == active_) return;
-    SharedDevice* shared = findShared(device_);
-    if (!shared) return;
-    active_ = active;
-    shared->activeUsers += active ? 1 : -1;
-    applyActivity(*shared);
+    if (!shared_) return false;
+    if (active != active_) {
+        active_ = active;
+        shared_->activeUsers += active ? 1 : -1;
+    }
+    if (applyActivity(*shared_)) return true;
+    // The device could not be opened again: nothing plays.
+    active_ = false;
+    --shared_->activeUsers;
+    return false;
+}
+
+void SdlOutput::suspend() {
+    std::lock_guard lock(subsystemMutex());
+    if (!shared_ || shared_->activeUsers > 0 || shared_->id == 0) return;
+    SDL_CloseAudioDevice(shared_->id); // joins the device thread
+    shared_->id = 0;
+}
+
+bool SdlOutput::suspended() const {
+    std::lock_guard lock(subsystemMutex());
+    return shared_ && shared_->id == 0;
 }
 
 void SdlOutput::close() {
-    if (device_ != 0) {
+    if (shared_) {
         std::lock_guard lock(subsystemMutex());
-        auto& devices = sharedDevices();
-        for (auto it = devices.begin(); it != devices.end(); ++it) {
-            SharedDevice& shared = **it;
-            if (shared.id != device_) continue;
-            if (active_) {
-                active_ = false;
-                --shared.activeUsers;
-            }
-            if (--shared.users == 0) {
-                SDL_CloseAudioDevice(shared.id); // joins the device thread
-                devices.erase(it);
-            } else {
-                SDL_LockAudioDevice(shared.id);
-                std::replace(shared.mixers.begin(), shared.mixers.end(), mixer_,
-                             static_cast<Mixer*>(nullptr));
-                SDL_UnlockAudioDevice(shared.id);
-                applyActivity(shared);
-            }
-            break;
+        SharedDevice& shared = *shared_;
+        if (active_) {
+            active_ = false;
+            --shared.activeUsers;
+        }
+        if (--shared.users == 0) {
+            if (shared.id != 0) SDL_CloseAudioDevice(shared.id); // joins the device thread
+            std::erase_if(sharedDevices(), [&](const auto& d) { return d.get() == &shared; });
+        } else {
+            if (shared.id != 0) SDL_LockAudioDevice(shared.id);
+            std::replace(shared.mixers.begin(), shared.mixers.end(), mixer_,
+                         static_cast<Mixer*>(nullptr));
+            if (shared.id != 0) SDL_UnlockAudioDevice(shared.id);
+            applyActivity(shared);
         }
         mixer_->setRunning(false);
-        device_ = 0;
+        shared_ = nullptr;
     }
     subsystem_.reset();
 }

@@ -2,7 +2,9 @@
 // The output device: one SDL2 playback device at the engine's output rate,
 // stereo float, whose callback runs Mixer::mix(). The device is opened
 // paused and runs only while the engine says that something plays
-// (setActive), so an idle player costs no mixing on the device thread.
+// (setActive), so an idle player costs no mixing on the device thread; when
+// the engine suspends it after a while of idling, it is closed (SDL's device
+// thread ends) and opened again by the next play.
 //
 // SDL's audio subsystem is process-wide; SdlAudioSubsystem counts its users
 // (engines, capture listings) under one process-wide mutex so that several
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace audio {
+
+struct SdlSharedDevice; // an opened device and the engines sharing it (SdlOutput.cpp)
 
 // The process-wide mutex around SDL's audio subsystem count and device
 // opening and closing (capture devices take it too).
@@ -57,16 +61,19 @@ public:
 
     bool open(Mixer& mixer, std::uint32_t rate, std::string& error) override;
     void close() override;
-    bool isOpen() const override { return device_ != 0; }
+    bool isOpen() const override { return shared_ != nullptr; }
     // A device shared by several engines runs while any of them is active.
-    void setActive(bool active) override;
+    bool setActive(bool active) override;
+    // Closes the SDL device while no engine sharing it is active.
+    void suspend() override;
+    bool suspended() const;
     std::uint32_t rate() const { return rate_; }
 
 private:
     const int deviceNumber_;
     Mixer* mixer_ = nullptr;
     std::unique_ptr<SdlAudioSubsystem> subsystem_;
-    std::uint32_t device_ = 0;
+    SdlSharedDevice* shared_ = nullptr; // under sdlSubsystemMutex() once open
     std::uint32_t rate_ = 0;
     bool active_ = false; // under sdlSubsystemMutex()
 };
