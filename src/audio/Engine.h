@@ -13,17 +13,22 @@
 //   - a capture thread (SDL's) per recording channel runs the channel's
 //     effects and encoders under its mutex, then the recording's procedure;
 //   - a download thread per network stream (libcurl) fills its buffer.
-// Locks, in the order they may be taken:
-//   1. setupMutex_   init/free/start/stop, the output device, recording set-up
-//   2. tableMutex_   the handle tables (channels_, fonts_, effectOwners_, nextHandle_),
-//                    default fonts and text settings; held only for look-ups
+// Locks, in the order they may be taken: a lock may be taken while holding
+// one of a lower number, never the reverse.
+//   1. setupMutex_    init/free, the output device, the recording device and
+//                     its input list
+//   2. tableMutex_    the handle tables (channels_, fonts_, effectOwners_,
+//                     encoders_, nextHandle_), the default fonts, the format
+//                     chooser and the text settings; held only for look-ups
+//                     and inserts
 //   3. Channel::mutex of a tempo stream, then that of its source channel
-//      (then an EncoderEntry::mutex of that channel's encoders)
-//   4. cpuMutex_     the CPU meter's last sample
+//   4. EncoderEntry::mutex of one of that channel's encoders
 //   5. spectrumMutex_ the FFT plan (taken under a channel mutex)
-//   6. activityMutex_ whether the output runs (taken under a channel mutex;
-//                    the output's own locks are taken under it)
-// Nothing is taken while holding a lock of a later number except as listed.
+//   6. activityMutex_ whether the output runs (taken under a channel mutex or
+//                     setupMutex_; the output's own locks are taken under it)
+//   7. cpuMutex_      the CPU meter's last sample (taken alone)
+// wakeMutex_ guards the update thread's wake-up flags: it is taken last
+// (under setupMutex_ or a channel mutex) and nothing is taken under it.
 //
 // No global state: several engines may live in one process; each has its own
 // handles, device, update thread and settings. Only SDL's audio subsystem is
