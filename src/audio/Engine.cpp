@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <system_error>
 
 namespace audio {
 namespace {
@@ -75,7 +76,18 @@ bool Engine::initLocked(std::unique_ptr<Output> output, std::uint32_t freq, Erro
         std::lock_guard lock(wakeMutex_);
         quit_ = false;
     }
-    updateThread_ = std::thread([this] { updateLoop(); });
+    try {
+        updateThread_ = std::thread([this] { updateLoop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the engine stays as it was before init.
+        outputOpen_.store(false);
+        if (output_) output_->close();
+        {
+            std::lock_guard lock(activityMutex_);
+            output_.reset();
+        }
+        return fail(ErrorCode::Init);
+    }
     initialised_.store(true);
     ok();
     return true;

@@ -31,16 +31,20 @@ Handle Engine::addEncoder(const std::shared_ptr<Channel>& channel,
     auto entry = std::make_shared<EncoderEntry>();
     entry->encoder = std::move(encoder);
     entry->autoFree = any(flags & encode::EncodeFlags::AutoFree);
+    bool channelFreed = false;
     {
         std::lock_guard lock(tableMutex_);
-        // The channel may have been freed meanwhile: its encoder then ends here.
-        if (channels_.find(channel->handle) == channels_.end()) {
-            error_.store(ErrorCode::BadHandle);
-            entry->encoder->stop();
-            return 0;
+        channelFreed = channels_.find(channel->handle) == channels_.end();
+        if (!channelFreed) {
+            entry->handle = newHandle();
+            encoders_.emplace(entry->handle, EncoderRef{entry, channel});
         }
-        entry->handle = newHandle();
-        encoders_.emplace(entry->handle, EncoderRef{entry, channel});
+    }
+    if (channelFreed) {
+        // The channel was freed meanwhile: its encoder ends here, outside the
+        // table lock (a child encoder may take a while to finish).
+        entry->encoder->stop();
+        return fail(ErrorCode::BadHandle), 0;
     }
     std::lock_guard lock(channel->mutex);
     channel->encoders.push_back(entry);

@@ -5,6 +5,7 @@
 
 #include "audio/Engine.h"
 #include "audio/output/SdlOutput.h"
+#include "support/NoNewThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,23 @@ TEST(Engine, SetUpAndConfig) {
     EXPECT_FALSE(engine.setVolume(1.5f));
     EXPECT_TRUE(engine.free());
     EXPECT_FALSE(engine.free());
+}
+
+// When the system gives no more threads, init fails with its error code
+// and the engine stays usable: no exception leaves it.
+TEST(Engine, InitWithoutAThreadToBeHadFailsCleanly) {
+    if (!velmora::test::kCanForbidNewThreads) GTEST_SKIP() << "not under the address sanitizer";
+    EXPECT_EXIT(
+        {
+            Engine engine;
+            if (!velmora::test::forbidNewThreads()) std::_Exit(2);
+            const bool failed = !engine.init(0, 44100);
+            std::_Exit(failed && engine.errorGetCode() == audio::ErrorCode::Init &&
+                               !engine.isInitialised()
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Engine, SeveralEnginesInOneProcess) {

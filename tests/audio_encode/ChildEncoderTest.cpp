@@ -3,6 +3,7 @@
 
 #include "audio/encode/ChildEncoder.h"
 #include "Fixture.h"
+#include "support/NoNewThreads.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -120,4 +121,20 @@ TEST(ChildEncoder, CommandLinesThatCannotStart) {
         ChildEncoder::start("lame - out.mp3 ; rm keep", WaveFormat{}, SampleType::Int16, options);
     if (enc) enc->stop();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep"));
+}
+
+// A program whose output needs a reader thread, when the system gives no
+// more threads: start() fails with a reason instead of throwing.
+TEST(ChildEncoder, NoThreadForTheOutputIsAFailedStart) {
+    if (!velmora::test::kCanForbidNewThreads) GTEST_SKIP() << "not under the address sanitizer";
+    EXPECT_EXIT(
+        {
+            ChildEncoder::Options options;
+            options.output = [](const void*, std::size_t) {};
+            if (!velmora::test::forbidNewThreads()) std::_Exit(2);
+            std::string error;
+            auto enc = ChildEncoder::start("cat", WaveFormat{}, SampleType::Int16, options, &error);
+            std::_Exit(!enc && error.find("thread") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -3,6 +3,7 @@
 
 #include "audio/net/NetStream.h"
 #include "LoopbackServer.h"
+#include "support/NoNewThreads.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -280,4 +281,19 @@ TEST_F(NetStreamTest, StreamsThatBreakOffEndWithAnError) {
         EXPECT_EQ(s->error(), code) << path;
         EXPECT_LT(secondsSince(start), 3.0) << path; // 0.5 s stall limit
     }
+}
+
+// When the system gives no thread for the download, open() fails with an
+// error code instead of throwing.
+TEST(NetStream, NoThreadForTheDownloadIsAFailedOpen) {
+    if (!velmora::test::kCanForbidNewThreads) GTEST_SKIP() << "not under the address sanitizer";
+    EXPECT_EXIT(
+        {
+            NetOptions options;
+            if (!velmora::test::forbidNewThreads()) std::_Exit(2);
+            int error = NET_OK;
+            auto s = NetStream::open("http://127.0.0.1:9/", options, nullptr, &error);
+            std::_Exit(!s && error == NET_ERROR_FILEOPEN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -140,16 +141,22 @@ std::unique_ptr<ChildEncoder> ChildEncoder::start(std::string_view commandLine,
     if (options.output) {
         int fd = out[0];
         auto sink = options.output;
-        enc->reader_ = std::thread([fd, sink] {
-            char buf[16384];
-            for (;;) {
-                ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                sink(buf, std::size_t(n));
-            }
+        try {
+            enc->reader_ = std::thread([fd, sink] {
+                char buf[16384];
+                for (;;) {
+                    ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    sink(buf, std::size_t(n));
+                }
+                ::close(fd);
+            });
+        } catch (const std::system_error&) {
             ::close(fd);
-        });
+            setError(error, "cannot start " + program->string() + ": no thread for its output");
+            return nullptr; // the destructor ends the child and reaps it
+        }
     }
     std::string header = wavHeader(format, std::nullopt);
     if (!enc->writeAll(header.data(), header.size())) {

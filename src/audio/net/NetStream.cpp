@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace audio::net {
 
@@ -394,7 +395,12 @@ std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url
     curl_multi_add_handle(impl->multi, e);
 
     NetStream::Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->run(); });
+    try {
+        impl->thread = std::thread([raw] { raw->run(); });
+    } catch (const std::system_error&) {
+        *error = NET_ERROR_FILEOPEN; // no thread for the download
+        return nullptr;
+    }
 
     // Wait for the headers (the thread enforces the limit; the margin only
     // covers its last poll).
