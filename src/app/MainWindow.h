@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,8 @@ private:
     void sendSoundSettings();
     void setLevelTimer(bool on);
     // Draws the chosen visual of the playing or paused channel into the paint
-    // box's surface, or fills it with the background: false then.
+    // box's surface, or fills it with the background: false then. Sets
+    // visualDrawn_ when the surface was drawn on.
     bool drawVisual();
     // Repaints the paint box when its surface differs from what it shows.
     void presentVisual();
@@ -245,4 +247,8 @@ private:
     std::array<float, 1024> floatWave_{};
     // The visual's frame as last painted (a repaint only when it changes).
     std::vector<std::uint32_t> shownFrame_;
+    // The resting background colour the surface holds (none while a visual
+    // is drawn): a resting visual is filled once, not on every tick.
+    std::optional<std::uint32_t> restingBackground_;
+    bool visualDrawn_ = false;
 };

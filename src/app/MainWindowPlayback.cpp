@@ -298,7 +298,7 @@ void MainWindow::MotionTimerTimer() {
     if (titleMoves) lblTitle->move(left, lblTitle->y());
 
     const bool visualLive = drawVisual();
-    presentVisual();
+    if (visualDrawn_) presentVisual();
     // Nothing moves and nothing plays: the timer sleeps until playback starts
     // or the title's motion mode changes (wakeMotion).
     if (!titleMoves && !visualLive) MotionTimer.stop();
@@ -307,10 +307,18 @@ void MainWindow::MotionTimerTimer() {
 bool MainWindow::drawVisual() {
     vis::Surface& target = paintBox->surface();
     const std::uint32_t channel = player_.channel();
+    visualDrawn_ = false;
     if (player_.usingFallback() || player_.state() == PlayState::Stopped) {
-        target.fill(visuals_.spectrum.BackgroundColor);
+        // The moving title keeps the timer running while nothing plays: the
+        // background is drawn once, and again only in another colour.
+        const std::uint32_t background = visuals_.spectrum.BackgroundColor;
+        if (restingBackground_ == background) return false;
+        target.fill(background);
+        restingBackground_ = background;
+        visualDrawn_ = true;
         return false;
     }
+    restingBackground_.reset();
     switch (spectrumStyle) {
     case 0:
     case 1: {
@@ -340,6 +348,7 @@ bool MainWindow::drawVisual() {
     default:
         return false; // no visual of that number: nothing to draw
     }
+    visualDrawn_ = true;
     return true;
 }
 
@@ -360,6 +369,7 @@ void MainWindow::wakeMotion() {
 }
 
 void MainWindow::visualsChanged() {
+    restingBackground_.reset(); // a new colour: the resting visual is drawn again
     wakeMotion();
 }
 
