@@ -11,6 +11,8 @@
 # installed, runs with its default interface and visual.
 # CPU = (utime + stime from /proc/PID/stat) / wall time, over SECONDS seconds
 # after a settle time, for the player's process only (not the X server).
+# Our playing case with the scrolling title is also split per thread (main,
+# SDL's device thread, the engine's update thread, Qt's X reader, ...).
 # Usage: bench/cpu/run.sh [BUILD_DIR] [SECONDS]   (default build/release, 20)
 # Peers: `bash scripts/deps.sh --bench` installs mpv.
 set -euo pipefail
@@ -63,6 +65,28 @@ measure() {
   awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" -v hz="$ticks" \
     'BEGIN { printf "%.2f", (b - a) / hz / (e - s) * 100 }'
 }
+# The same per thread ("main", else the thread's name), into $work/threads.
+measure_threads() {
+  local pid=$1 t0 t1 task
+  snapshot() {
+    for task in /proc/"$pid"/task/*; do
+      local tid=${task##*/} name
+      name=$(cat "$task/comm" 2>/dev/null) || continue
+      [ "$tid" = "$pid" ] && name=main
+      echo "$tid $name $(awk '{ print $14 + $15 }' "$task/stat" 2>/dev/null)"
+    done
+  }
+  snapshot > "$work/threads0"; t0=$(date +%s.%N)
+  sleep "$seconds"
+  snapshot > "$work/threads1"; t1=$(date +%s.%N)
+  awk -v s="$t0" -v e="$t1" -v hz="$ticks" '
+    NR == FNR { before[$1] = $3; next }
+    ($1 in before) { d = ($3 - before[$1]) / hz / (e - s) * 100; if (d > 0) printf "%s %.2f, ", $2, d }
+  ' "$work/threads0" "$work/threads1" | sed 's/, $//' > "$work/threads"
+  awk -v s="$t0" -v e="$t1" -v hz="$ticks" '
+    NR == FNR { before[$1] = $3; next } ($1 in before) { sum += $3 - before[$1] }
+    END { printf "%.2f", sum / hz / (e - s) * 100 }' "$work/threads0" "$work/threads1"
+}
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 # Our player from an empty program folder; $1 "idle" or "play", $2 the title's
@@ -85,7 +109,11 @@ velmora() {
     xdotool mousemove --window "$win" 97 130 click 1
   fi
   sleep "$settle"
-  measure "$pid"
+  if [ "$1" = play ] && [ "${2:-0}" = 0 ]; then
+    measure_threads "$pid" # the sum of its threads (those that lived through it)
+  else
+    measure "$pid"
+  fi
   stop "$pid"
 }
 
@@ -125,6 +153,7 @@ printf '%-44s %8s %8s\n' player idle playing
 idle=$(velmora idle 0)
 play=$(velmora play 0)
 printf '%-44s %8s %8s\n' "velmora (spectrum, title scrolling)" "$idle" "$play"
+threads=$(cat "$work/threads" 2>/dev/null || true)
 printf '%-44s %8s %8s\n' "velmora (spectrum, title still)" "$(velmora idle 1)" "$(velmora play 1)"
 mpv_sdl_play=""
 if command -v mpv >/dev/null; then
@@ -138,6 +167,7 @@ fi
 if command -v audacious >/dev/null; then
   printf '%-44s %8s %8s\n' "audacious" "$(audacious_run idle)" "$(audacious_run play)"
 fi
+[ -n "$threads" ] && echo "velmora playing (title scrolling) per thread: $threads"
 if [ -n "$mpv_sdl_play" ]; then
   awk -v o="$play" -v p="$mpv_sdl_play" \
     'BEGIN { if (p > 0) printf "playing ratio velmora / mpv --ao=sdl: %.2f\n", o / p }'
