@@ -30,19 +30,86 @@ thread_local bool countAllocations = false;
 thread_local std::size_t allocations = 0;
 } // namespace
 
-// The replacements pair malloc with free themselves; the compiler cannot see
-// that through the replaced operators.
+// Every form of the global operators is replaced, so whatever a library
+// allocates and frees goes through malloc and free alike (a form left out
+// would pair another allocator's block with free). The compiler cannot see
+// that pairing through the replaced operators.
+namespace {
+void* countedAlloc(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
+    if (countAllocations) ++allocations;
+    void* p = nullptr;
+    if (align <= alignof(std::max_align_t)) {
+        p = std::malloc(size ? size : 1);
+    } else if (::posix_memalign(&p, align, size ? size : 1) != 0) {
+        p = nullptr;
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* countedAllocNoThrow(std::size_t size,
+                          std::size_t align = alignof(std::max_align_t)) noexcept {
+    try {
+        return countedAlloc(size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}
+} // namespace
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    return countedAlloc(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAlloc(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocNoThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return countedAlloc(size, std::size_t(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return countedAlloc(size, std::size_t(align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countedAllocNoThrow(size, std::size_t(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countedAllocNoThrow(size, std::size_t(align));
 }
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
