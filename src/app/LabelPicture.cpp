@@ -9,6 +9,19 @@
 
 namespace velmora::app {
 
+void drawPlainLabelText(QPainter& painter, const QWidget& widget, const QRect& rect,
+                        Qt::Alignment alignment, const QString& text, bool enabled,
+                        QPalette::ColorRole role) {
+    painter.setFont(widget.font());
+    QStyleOption option;
+    option.initFrom(&widget);
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        int(QStyle::visualAlignment(direction, alignment)) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    widget.style()->drawItemText(&painter, rect, flags, option.palette, enabled, text, role);
+}
+
 LabelPicture::LabelPicture(QLabel* label) : QObject(label), label_(label) {
     label_->installEventFilter(this);
 }
@@ -34,15 +47,8 @@ void LabelPicture::remake() {
     // What the label paints for plain text without frame or margin: its text
     // through the style, on a transparent ground.
     QPainter painter(&picture_);
-    painter.setFont(font_);
-    QStyleOption option;
-    option.initFrom(label_);
-    const Qt::LayoutDirection direction = text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    const int flags =
-        int(QStyle::visualAlignment(direction, alignment_)) |
-        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-    label_->style()->drawItemText(&painter, label_->contentsRect(), flags, option.palette, enabled_,
-                                  text_, label_->foregroundRole());
+    drawPlainLabelText(painter, *label_, label_->contentsRect(), alignment_, text_, enabled_,
+                       label_->foregroundRole());
     ++made_;
 }
 

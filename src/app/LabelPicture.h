@@ -10,10 +10,18 @@
 #include <QFont>
 #include <QLabel>
 #include <QObject>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 
 namespace velmora::app {
+
+// Draws plain text as a QLabel without frame or margin draws it: through the
+// widget's style, in its palette and foreground role, aligned in rect.
+void drawPlainLabelText(QPainter& painter, const QWidget& widget, const QRect& rect,
+                        Qt::Alignment alignment, const QString& text, bool enabled,
+                        QPalette::ColorRole role);
 
 class LabelPicture : public QObject {
     Q_OBJECT

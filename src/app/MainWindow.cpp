@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/LabelPicture.h"
 #include "common/CommandLine.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "options/ui/OptionsWindow.h"
@@ -133,12 +132,10 @@ void MainWindow::buildControls() {
     titlePanel = new QWidget(controlsPanel);
     titlePanel->setObjectName("titlePanel");
     titlePanel->setGeometry(32, 3, 201, 73);
-    lblTitle = new app::ClickLabel(kIdleTitle, titlePanel);
-    lblTitle->setGeometry(20, 3, 163, 13);
-    lblTitle->setAlignment(Qt::AlignCenter);
-    // The title mostly moves: its text is drawn once, not on every step.
-    new app::LabelPicture(lblTitle);
-    lblTitle->adjustSize(); // sized to its text
+    // The title row across the panel; the text starts 20 pixels in.
+    lblTitle = new app::TitleStrip(kIdleTitle, titlePanel);
+    lblTitle->setGeometry(0, 3, titlePanel->width(), lblTitle->textSize().height());
+    lblTitle->setOffset(20);
     lblTime = new app::ClickLabel("00:00:00", titlePanel);
     lblTime->setGeometry(18, 18, 56, 14);
     lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -249,7 +246,7 @@ void MainWindow::buildControls() {
     connect(progressBar, &app::SeekBar::mouseMoved, this, &MainWindow::progressMouseMove);
     connect(progressBar, &app::SeekBar::mouseUp, this, &MainWindow::progressMouseUp);
     connect(lblTime, &app::ClickLabel::clicked, this, &MainWindow::lblTimeClick);
-    connect(lblTitle, &app::ClickLabel::clicked, this, &MainWindow::lblTitleClick);
+    connect(lblTitle, &app::TitleStrip::clicked, this, &MainWindow::lblTitleClick);
     connect(paintBox, &app::VisualBox::clicked, this, &MainWindow::paintBoxClick);
     PositionTimer.setInterval(400);
     MotionTimer.setInterval(33);

@@ -153,7 +153,7 @@ public:
     QPushButton* btnEq;
     QPushButton* btnPl;
     QPushButton* btnVis;
-    velmora::app::ClickLabel* lblTitle;
+    velmora::app::TitleStrip* lblTitle; // the moving title
     velmora::app::ClickLabel* lblTime;
     QLabel* lblTotal;
     QLabel* lblInfo;        // main information label (sound controls)

@@ -157,7 +157,6 @@ void MainWindow::playStateChanged(PlayState state) {
         lblTime->setText("00:00:00");
         lblTotal->setText("of 00:00:00");
         lblTitle->setText(kIdleTitle);
-        lblTitle->adjustSize();
         wakeMotion(); // the visual turns to its background
         break;
     }
@@ -188,7 +187,6 @@ void MainWindow::pauseResume() {
 void MainWindow::stopPlayback() {
     player_.stop();
     lblTitle->setText(kIdleTitle);
-    lblTitle->adjustSize();
 }
 
 void MainWindow::playNext() {
@@ -220,7 +218,6 @@ void MainWindow::showTime(const QString& kind) {
         return;
     }
     lblTitle->setText(QString::fromStdString(texts.titleLabel));
-    lblTitle->adjustSize();
     lblTotal->setText(QString::fromStdString(texts.totalLabel));
 }
 
@@ -290,12 +287,13 @@ void MainWindow::progressMouseUp(int x) {
 void MainWindow::MotionTimerTimer() {
     titleMotion_.mode = songBarMoves;
     const QRect panel = titlePanel->geometry();
-    const int left = player::stepTitle(titleMotion_, lblTitle->x(), lblTitle->y(),
-                                       lblTitle->width(), lblTitle->height(),
-                                       {panel.x(), panel.y(), panel.width(), panel.height()});
-    // A still title is not moved again (a move repaints the label).
-    const bool titleMoves = left != lblTitle->x();
-    if (titleMoves) lblTitle->move(left, lblTitle->y());
+    const QSize text = lblTitle->textSize();
+    const int left =
+        player::stepTitle(titleMotion_, lblTitle->offset(), lblTitle->y(), text.width(),
+                          text.height(), {panel.x(), panel.y(), panel.width(), panel.height()});
+    // A still title is not moved again (a step repaints the text's pixels).
+    const bool titleMoves = left != lblTitle->offset();
+    lblTitle->setOffset(left);
 
     const bool visualLive = drawVisual();
     if (visualDrawn_) presentVisual();

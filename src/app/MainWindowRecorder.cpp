@@ -157,7 +157,6 @@ void MainWindow::startRecording() {
     btnPlayRec->setEnabled(false);
     btnClearRec->setEnabled(false);
     lblTitle->setText("Recording...");
-    lblTitle->adjustSize();
 }
 
 void MainWindow::stopRecording() {
@@ -172,7 +171,6 @@ void MainWindow::stopRecording() {
         ui::showMessage(QMessageBox::Critical, "Error creating stream from recorded data!", this);
     }
     lblTitle->setText("Stopped Recording");
-    lblTitle->adjustSize();
     btnClearRec->setEnabled(true);
 }
 
@@ -185,7 +183,6 @@ void MainWindow::btnPlayRecClick() {
         player::progressForBytes(length == audio::kBadPosition ? 0 : std::int64_t(length));
     progressBar->setMaximum(recordedScale_.maximum);
     lblTitle->setText("Play recorded");
-    lblTitle->adjustSize();
 }
 
 void MainWindow::btnClearRecClick() {
@@ -198,5 +195,4 @@ void MainWindow::btnClearRecClick() {
     btnPlayRec->setEnabled(false);
     btnClearRec->setEnabled(false);
     lblTitle->setText(kIdleTitle);
-    lblTitle->adjustSize();
 }

@@ -1,5 +1,7 @@
 #include "app/MainWindowWidgets.h"
 
+#include "app/LabelPicture.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +53,76 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+TitleStrip::TitleStrip(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    // Every pixel is painted here (the ground, then the text): Qt fills no
+    // background under it and repaints nothing beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    measure();
+}
+
+void TitleStrip::measure() {
+    // A plain-text label's size hint without frame or margin.
+    textSize_ =
+        fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignTop, text_).size();
+}
+
+void TitleStrip::setText(const QString& text) {
+    if (text == text_) return;
+    const QRect before = textRect();
+    text_ = text;
+    measure();
+    stale_ = true;
+    update(before.united(textRect()));
+}
+
+void TitleStrip::setOffset(int left) {
+    if (left == offset_) return;
+    const QRect before = textRect();
+    offset_ = left;
+    update((before.united(textRect())).intersected(rect()));
+}
+
+void TitleStrip::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+        measure();
+        [[fallthrough]];
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+        stale_ = true;
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void TitleStrip::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (stale_ || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap(textSize_.expandedTo(QSize(1, 1)) * ratio);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        drawPlainLabelText(painter, *this, QRect(QPoint(0, 0), textSize_), Qt::AlignCenter, text_,
+                           isEnabled(), foregroundRole());
+        stale_ = false;
+        ++made_;
+    }
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Window));
+    painter.drawPixmap(offset_, 0, picture_);
+}
+
+void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
 }
 
 VisualBox::VisualBox(int width, int height, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "vis/Surface.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -43,6 +44,48 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The moving title: one opaque strip across the title row that paints a
+// picture of its text at the current offset. The picture is made again only
+// when the text, font, palette, enabled state or pixel ratio change; a step
+// of the title repaints only the strip's pixels that the text leaves or
+// enters, with no child widget moved and nothing under the strip repainted.
+class TitleStrip : public QWidget {
+    Q_OBJECT
+public:
+    TitleStrip(const QString& text, QWidget* parent);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    // The text's left edge in the strip (where a label sized to the text
+    // would stand).
+    int offset() const { return offset_; }
+    void setOffset(int left);
+    // The size a label sized to the text has.
+    QSize textSize() const { return textSize_; }
+    // How many times the picture of the text has been made.
+    int picturesMade() const { return made_; }
+
+signals:
+    // A left click released on the text.
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QRect textRect() const { return {offset_, 0, textSize_.width(), textSize_.height()}; }
+    void measure();
+
+    QString text_;
+    QSize textSize_;
+    int offset_ = 0;
+    QPixmap picture_;
+    bool stale_ = true;
+    int made_ = 0;
 };
 
 // Paints the surface 1:1; the owner draws into surface() and calls update().

@@ -1,9 +1,9 @@
 // The main window's 33 ms motion timer does no work that shows nothing: it
 // sleeps while the title stands still and nothing plays, repaints the visual
 // only when its frame changed, and the title's text is drawn once while the
-// title only moves.
+// title only moves, each step repainting the title's own strip and nothing
+// under it.
 
-#include "app/LabelPicture.h"
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "playlist/ui/PlaylistWindow.h"
@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 #include "ui/Messages.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
     f.lblTitleClick(); // 0 -> 1
     ASSERT_EQ(f.songBarMoves, 1);
     w.tick(); // the title goes to its place
-    EXPECT_EQ(f.lblTitle->x(), 5);
+    EXPECT_EQ(f.lblTitle->offset(), 5);
     w.tick();
     EXPECT_FALSE(f.MotionTimer.isActive());
 
@@ -179,28 +181,57 @@ TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
     EXPECT_GE(box.paints, 2);
 }
 
-TEST(MotionTimer, TheMovingTitleIsDrawnFromOnePictureThatLooksLikeTheLabel) {
+TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeALabel) {
     Window w;
     MainWindow& f = w.f();
     f.MotionTimer.stop();
-    auto* picture = f.lblTitle->findChild<app::LabelPicture*>();
-    ASSERT_NE(picture, nullptr);
+    app::TitleStrip* strip = f.lblTitle;
+    PaintCounter stripPaints(strip);
+    PaintCounter panelPaints(f.titlePanel);
+    PaintCounter windowPaints(&f);
     f.songBarMoves = 0;
     for (int i = 0; i < 20; ++i)
         w.tick();
-    const int made = picture->picturesMade();
+    const int made = strip->picturesMade();
     EXPECT_GE(made, 1);
+    stripPaints.paints = panelPaints.paints = windowPaints.paints = 0;
+    const int from = strip->offset();
     for (int i = 0; i < 20; ++i)
         w.tick();
-    EXPECT_EQ(picture->picturesMade(), made); // moved 40 pixels, drawn once
+    EXPECT_EQ(strip->offset(), from - 40);  // 2 pixels a step
+    EXPECT_EQ(strip->picturesMade(), made); // moved 40 pixels, drawn once
+    EXPECT_EQ(stripPaints.paints, 20);      // one repaint a step,
+    EXPECT_EQ(panelPaints.paints, 0);       // nothing under the strip
+    EXPECT_EQ(windowPaints.paints, 0);
 
-    // A new text is drawn anew, and the picture shows what the label itself paints.
-    f.lblTitle->setText("Artist - Title [ 00:03:25 ]");
-    f.lblTitle->adjustSize();
-    w.tick();
-    EXPECT_EQ(picture->picturesMade(), made + 1);
-    const QImage cached = f.lblTitle->grab().toImage();
-    delete picture;
-    const QImage own = f.lblTitle->grab().toImage();
-    EXPECT_EQ(cached, own);
+    // The strip's text is where, as large as, and looks as a label sized to the
+    // same text; the rest of the strip is the window's ground.
+    const QColor ground = f.palette().color(QPalette::Window);
+    for (const QString& text : {QString("Artist - Title [ 00:03:25 ]"),
+                                QString(MainWindow::kIdleTitle), QString("Recording...")}) {
+        SCOPED_TRACE(text.toStdString());
+        f.lblTitle->setText(text);
+        f.songBarMoves = 1; // still, at 5
+        w.tick();
+        EXPECT_EQ(strip->offset(), 5);
+        QLabel label(text, f.titlePanel);
+        label.setAlignment(Qt::AlignCenter);
+        label.adjustSize();
+        ASSERT_EQ(strip->textSize(), label.size());
+        QImage own(label.size(), QImage::Format_RGB32);
+        own.fill(ground);
+        label.render(&own, {}, {}, QWidget::DrawChildren);
+        const QImage shown = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.copy(QRect(QPoint(5, 0), label.size())), own);
+        EXPECT_EQ(shown.pixelColor(2, 2), ground);
+        EXPECT_EQ(shown.pixelColor(shown.width() - 2, 2), ground);
+    }
+    EXPECT_EQ(strip->picturesMade(), made + 3); // a new text is drawn anew
+
+    // A click on the text is the title's click; one beside it is not.
+    f.songBarMoves = 0;
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(5 + strip->textSize().width() / 2, 5));
+    EXPECT_EQ(f.songBarMoves, 1);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 5));
+    EXPECT_EQ(f.songBarMoves, 1);
 }
