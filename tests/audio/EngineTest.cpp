@@ -6,6 +6,7 @@
 #include "audio/Engine.h"
 #include "audio/output/SdlOutput.h"
 #include "support/NoNewThreads.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,7 @@ using namespace audio;
 using namespace audio::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
-}
-
-} // namespace
+using velmora::test::waitFor;
 
 TEST(Engine, VersionAndHarmlessHandles) {
     EXPECT_EQ(Engine::getVersion() >> 16, 0x0204u);
@@ -152,7 +142,9 @@ TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
             return n;
         });
     ASSERT_TRUE(engine.channelPlay(h, false));
-    std::this_thread::sleep_for(300ms);
+    // Measured from the first block heard on, over two seconds of the wall
+    // clock (the sleep is the measurement, not a wait for something).
+    ASSERT_TRUE(waitFor([&] { return engine.channelGetPosition(h) > 0; }));
     const double from = engine.channelBytes2Seconds(h, engine.channelGetPosition(h));
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);

@@ -5,6 +5,7 @@
 
 #include "audio/DecoderChain.h"
 #include "audio/Engine.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 using namespace audio;
 using namespace audio::test;
 using namespace std::chrono_literals;
+using velmora::test::waitFor;
 
 namespace {
 
@@ -91,8 +93,9 @@ TEST(Threads, CallsFromSeveralThreadsWhilePlaying) {
     const Handle h = engine.tempoCreate(source, ChannelFlags::FxFreeSource);
     ASSERT_TRUE(engine.channelPlay(h, false));
     std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
     std::thread control([&] {
-        for (int i = 0; !stop; ++i) {
+        for (int i = 0; !stop; ++i, ++changes) {
             engine.channelSetAttribute(h, Attribute::Tempo, float(i % 30));
             engine.channelSetAttribute(h, Attribute::TempoPitch, float(i % 7) - 3.0f);
             engine.channelSetAttribute(h, Attribute::Volume, float(i % 10) / 10.0f);
@@ -100,6 +103,8 @@ TEST(Threads, CallsFromSeveralThreadsWhilePlaying) {
             if (i % 5 == 0) engine.channelPause(h);
             if (i % 5 == 2) engine.channelPlay(h, false);
             if (i % 17 == 0) engine.channelPlay(h, true);
+            // Paced so that the device mixes between changes: the changes
+            // must land while it plays, not all before its first block.
             std::this_thread::sleep_for(1ms);
         }
     });
@@ -115,13 +120,19 @@ TEST(Threads, CallsFromSeveralThreadsWhilePlaying) {
             engine.getCPU();
         }
     });
-    // Other channels come and go meanwhile.
+    // Other channels come and go meanwhile, each freed once the device has
+    // mixed it, and while the other threads keep calling.
     for (int i = 0; i < 20; ++i) {
         const Handle other = engine.streamCreateFile(wav, 0, 0, {});
-        engine.channelPlay(other, false);
-        std::this_thread::sleep_for(10ms);
-        engine.streamFree(other);
+        if (!engine.channelPlay(other, false)) {
+            ADD_FAILURE() << "channel " << i << " did not play: " << int(engine.errorGetCode());
+            break;
+        }
+        EXPECT_TRUE(waitFor([&] { return engine.channelGetPosition(other) > 0; }))
+            << "channel " << i << " was never heard";
+        EXPECT_TRUE(engine.streamFree(other));
     }
+    EXPECT_TRUE(waitFor([&] { return changes.load() >= 50; }));
     stop = true;
     control.join();
     watch.join();

@@ -3,15 +3,14 @@
 #include "Fixtures.h"
 
 #include "audio/Engine.h"
+#include "audio/output/NullOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <memory>
 
 using namespace audio;
 using namespace audio::test;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -163,19 +162,21 @@ TEST(Effects, ChainOnAChannelChangesItsSound) {
     EXPECT_TRUE(engine.streamFree(h));
 }
 
+// On an output the test pulls: what is heard when the data is read is exactly
+// the first 0.8 s, however busy the machine.
 TEST(Data, FftLevelsAndSamplesOfWhatIsPlaying) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
     const std::string path = dir.file("full.wav");
     writeWav(path, 44100, 2, 44100 * 3, sine(1000.0, 1.0, 44100));
     Engine engine;
-    ASSERT_TRUE(engine.init(-1, 44100));
+    auto null = std::make_unique<NullOutput>();
+    NullOutput* output = null.get();
+    ASSERT_TRUE(engine.initWithOutput(std::move(null), 44100));
     const Handle source = engine.streamCreateFile(path, 0, 0, ChannelFlags::StreamDecode);
     const Handle h = engine.tempoCreate(source, ChannelFlags::FxFreeSource);
     ASSERT_TRUE(engine.channelPlay(h, false));
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (engine.channelGetPosition(h) < 44100u * 4 / 5 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(output->pull(44100 * 4 / 5).size(), 44100u * 4 / 5 * 2);
+    EXPECT_EQ(engine.channelGetPosition(h), 44100u * 4 / 5 * 4);
 
     float fft[512] = {};
     ASSERT_NE(engine.channelGetData(h, fft, DataRequest::Fft1024), kBadData);

@@ -7,30 +7,19 @@
 #include "audio/Fixtures.h"
 #include "audio/output/NullOutput.h"
 #include "playlist/Playlist.h"
+#include "support/QtWait.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmora;
 using velmora::player::Player;
 using velmora::player::PlayState;
+using velmora::test::qtWaitFor;
 
 namespace {
-
-// Runs the event loop until the condition holds or the limit passes.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -90,7 +79,7 @@ TEST_F(PlayerTest, PlaysPausesResumesAndStopsARow) {
     EXPECT_FLOAT_EQ(player.facts().nativeRate, 22050.0f);
     EXPECT_NEAR(player.totalSeconds(), 5.0, 0.01);
     EXPECT_TRUE(player.endOfTrackTimerActive());
-    EXPECT_TRUE(waitFor([&] { return player.positionMs() > 0; }));
+    EXPECT_TRUE(qtWaitFor([&] { return player.positionMs() > 0; }));
 
     player.pauseResume();
     EXPECT_EQ(player.state(), PlayState::Paused);
@@ -222,12 +211,12 @@ TEST_F(PlayerTest, AFileNoDecoderOpensGoesToTheMediaFramework) {
     EXPECT_TRUE(player.usingFallback());
     EXPECT_EQ(player.channel(), 0u);
     EXPECT_TRUE(player.facts().fallback);
-    EXPECT_TRUE(waitFor([&] { return player.state() == PlayState::Playing; }));
+    EXPECT_TRUE(qtWaitFor([&] { return player.state() == PlayState::Playing; }));
     EXPECT_NEAR(double(player.fallbackPlayer().durationMs()), 1000.0, 100.0);
     player.pauseResume();
-    EXPECT_TRUE(waitFor([&] { return player.state() == PlayState::Paused; }));
+    EXPECT_TRUE(qtWaitFor([&] { return player.state() == PlayState::Paused; }));
     player.stop();
-    EXPECT_TRUE(waitFor([&] { return player.state() == PlayState::Stopped; }));
+    EXPECT_TRUE(qtWaitFor([&] { return player.state() == PlayState::Stopped; }));
 }
 
 TEST_F(PlayerTest, RowsThatCannotPlayAreRefusedWithAReason) {
