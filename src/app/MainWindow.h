@@ -218,8 +218,9 @@ private:
     // box's surface, or fills it with the background: false then. Sets
     // visualDrawn_ when the surface was drawn on.
     bool drawVisual();
-    // Repaints the paint box when its surface differs from what it shows.
-    void presentVisual();
+    // True when the paint box's surface differs from what it shows (it is
+    // then kept as what is shown, and the box must be repainted).
+    bool presentVisual();
     // Restarts the motion timer (something may move or play again).
     void wakeMotion();
     RecordingTarget chooseRecordingFileDialog();

@@ -293,10 +293,14 @@ void MainWindow::MotionTimerTimer() {
                           text.height(), {panel.x(), panel.y(), panel.width(), panel.height()});
     // A still title is not moved again (a step repaints the text's pixels).
     const bool titleMoves = left != lblTitle->offset();
-    lblTitle->setOffset(left);
-
+    const QRect moved = lblTitle->moveText(left);
     const bool visualLive = drawVisual();
-    if (visualDrawn_) presentVisual();
+    // What the step changed is painted and sent at once: no update request is
+    // posted (which would wake the event loop once more each frame), and as
+    // the title strip and the paint box paint every pixel of theirs, nothing
+    // under them is painted.
+    if (!moved.isEmpty()) lblTitle->repaint(moved);
+    if (visualDrawn_ && presentVisual()) paintBox->repaint();
     // Nothing moves and nothing plays: the timer sleeps until playback starts
     // or the title's motion mode changes (wakeMotion).
     if (!titleMoves && !visualLive) MotionTimer.stop();
@@ -350,16 +354,16 @@ bool MainWindow::drawVisual() {
     return true;
 }
 
-void MainWindow::presentVisual() {
+bool MainWindow::presentVisual() {
     // Only a frame that differs from the one on screen is painted: silence,
     // a pause and the idle background repaint nothing.
     const vis::Surface& frame = paintBox->surface();
     const std::size_t pixels = std::size_t(frame.width()) * std::size_t(frame.height());
     if (shownFrame_.size() == pixels &&
         std::equal(shownFrame_.begin(), shownFrame_.end(), frame.data()))
-        return;
+        return false;
     shownFrame_.assign(frame.data(), frame.data() + pixels);
-    paintBox->update();
+    return true;
 }
 
 void MainWindow::wakeMotion() {

@@ -77,11 +77,11 @@ void TitleStrip::setText(const QString& text) {
     update(before.united(textRect()));
 }
 
-void TitleStrip::setOffset(int left) {
-    if (left == offset_) return;
+QRect TitleStrip::moveText(int left) {
+    if (left == offset_) return {};
     const QRect before = textRect();
     offset_ = left;
-    update((before.united(textRect())).intersected(rect()));
+    return before.united(textRect()).intersected(rect());
 }
 
 void TitleStrip::changeEvent(QEvent* event) {

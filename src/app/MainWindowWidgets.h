@@ -61,7 +61,10 @@ public:
     // The text's left edge in the strip (where a label sized to the text
     // would stand).
     int offset() const { return offset_; }
-    void setOffset(int left);
+    void setOffset(int left) { update(moveText(left)); }
+    // Moves the text and returns what must be repainted (the owner repaints
+    // it, maybe with other widgets in one pass).
+    QRect moveText(int left);
     // The size a label sized to the text has.
     QSize textSize() const { return textSize_; }
     // How many times the picture of the text has been made.

@@ -189,12 +189,13 @@ TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeA
     PaintCounter stripPaints(strip);
     PaintCounter panelPaints(f.titlePanel);
     PaintCounter windowPaints(&f);
+    PaintCounter controlsPaints(f.controlsPanel);
     f.songBarMoves = 0;
     for (int i = 0; i < 20; ++i)
         w.tick();
     const int made = strip->picturesMade();
     EXPECT_GE(made, 1);
-    stripPaints.paints = panelPaints.paints = windowPaints.paints = 0;
+    stripPaints.paints = panelPaints.paints = windowPaints.paints = controlsPaints.paints = 0;
     const int from = strip->offset();
     for (int i = 0; i < 20; ++i)
         w.tick();
@@ -203,6 +204,12 @@ TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeA
     EXPECT_EQ(stripPaints.paints, 20);      // one repaint a step,
     EXPECT_EQ(panelPaints.paints, 0);       // nothing under the strip
     EXPECT_EQ(windowPaints.paints, 0);
+    EXPECT_EQ(controlsPaints.paints, 0);
+    // A step is painted at once, without waiting for a posted update request.
+    f.MotionTimerTimer();
+    EXPECT_EQ(stripPaints.paints, 21);
+    test::deliverPostedEvents();
+    EXPECT_EQ(stripPaints.paints, 21);
 
     // The strip's text is where, as large as, and looks as a label sized to the
     // same text; the rest of the strip is the window's ground.
@@ -234,4 +241,32 @@ TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeA
     EXPECT_EQ(f.songBarMoves, 1);
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 5));
     EXPECT_EQ(f.songBarMoves, 1);
+}
+
+TEST(MotionTimer, ThePlaylistsCpuMeterAndCounterRepaintOnlyWhenWhatTheyShowChanges) {
+    Window w;
+    PlaylistWindow& pl = w.pl();
+    pl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pl));
+    double load = 0.25;
+    pl.setCpuSource([&] { return load; });
+    pl.updateCounterAndCpu();
+    test::deliverPostedEvents();
+    PaintCounter meter(pl.CpuMeter);
+    PaintCounter counter(pl.lblCounter);
+    for (int i = 0; i < 5; ++i) {
+        pl.updateCounterAndCpu();
+        test::deliverPostedEvents();
+    }
+    EXPECT_EQ(meter.paints, 0);
+    EXPECT_EQ(counter.paints, 0);
+    load = 0.27; // still "CPU 0.3%"
+    pl.updateCounterAndCpu();
+    test::deliverPostedEvents();
+    EXPECT_EQ(meter.paints, 0);
+    load = 1.5;
+    pl.updateCounterAndCpu();
+    test::deliverPostedEvents();
+    EXPECT_EQ(pl.CpuMeter->text(), "CPU 1.5%");
+    EXPECT_GE(meter.paints, 1);
 }
