@@ -81,6 +81,13 @@ TEST(Record, WithoutProcedureTheDataIsReadFromTheChannel) {
     enctest::TempDir dir;
     const std::vector<float> ref = enctest::music(0.3);
     useCaptureFile(dir, ref);
+    // Captured in real time: the channel keeps the latest two seconds, and an
+    // unpaced driver fills them with the silence after the file's end while
+    // this thread waits for the processor, so the file's start would be gone.
+    struct RealTimeCapture {
+        RealTimeCapture() { unsetenv("SDL_DISKAUDIODELAY"); }
+        ~RealTimeCapture() { setenv("SDL_DISKAUDIODELAY", "0", 1); }
+    } realTime;
     Engine engine;
     ASSERT_TRUE(engine.recordInit(-1));
     const audio::Handle rec = engine.recordStart(44100, 2, audio::ChannelFlags::SampleFloat);
