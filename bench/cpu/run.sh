@@ -22,40 +22,10 @@ seconds=${2:-20}
 settle=3
 player=$build/src/app/velmora
 [ -x "$player" ] || { echo "build $build first (target velmora)" >&2; exit 1; }
-for tool in Xvfb xdotool ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: bash scripts/deps.sh" >&2; exit 1; }
-done
-work=$(mktemp -d /tmp/velmora-cpu-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() { # seconds, command...
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
-}
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-unset QT_QPA_PLATFORM
-
-# 60 s of a tone with noise (enough movement for the spectrum), as a 192 kbit/s MP3.
-ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=60,aformat=channel_layouts=stereo" \
-  -f lavfi -i "anoisesrc=d=60:a=0.1" -filter_complex amix=inputs=2 -ar 44100 \
-  -c:a libmp3lame -b:a 192k "$work/a.mp3"
+source bench/xvfb-session.sh
+start_xvfb_session cpu
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # CPU share (percent of one core) of a running process over $seconds.
 measure() {
   local pid=$1 c0 c1 t0 t1

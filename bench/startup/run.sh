@@ -14,39 +14,10 @@ runs=${1:?usage: run.sh RUNS SECONDS BUILD_DIR...}
 seconds=${2:?usage: run.sh RUNS SECONDS BUILD_DIR...}
 shift 2
 [ $# -gt 0 ] || { echo "usage: run.sh RUNS SECONDS BUILD_DIR..." >&2; exit 2; }
-for tool in Xvfb xdotool ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: bash scripts/deps.sh" >&2; exit 1; }
-done
-work=$(mktemp -d /tmp/velmora-startup-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() { # seconds, command...
-  local t=$(( $1 * 100 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.01; t=$((t - 1)); done
-  return 1
-}
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-unset QT_QPA_PLATFORM
-
-ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=60,aformat=channel_layouts=stereo" \
-  -f lavfi -i "anoisesrc=d=60:a=0.1" -filter_complex amix=inputs=2 -ar 44100 \
-  -c:a libmp3lame -b:a 192k "$work/a.mp3"
+source bench/xvfb-session.sh
+start_xvfb_session startup
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 now() { date +%s.%N; }
@@ -78,12 +49,12 @@ for build in "$@"; do
   [ -x "$build/src/app/velmora" ] || { echo "build $build first (target velmora)" >&2; exit 1; }
   times=()
   for _ in $(seq "$runs"); do
-    start "$build" 3>&-
+    start "$build"
     times+=("$shown_ms")
     stop "$pid"
   done
   startup=$(printf '%s\n' "${times[@]}" | median)
-  start "$build" 3>&-
+  start "$build"
   sleep 2
   idle=$(rss_kib "$pid")
   # The play button (the first row of the list is selected at start).
