@@ -123,6 +123,147 @@ TEST_F(Tempo, NeutralSettingsAreSampleExactAndSeekable) {
     EXPECT_FALSE(engine.streamFree(source));
 }
 
+// A stereo ramp whose every frame is distinct: frame f holds
+// (f % 20000 - 10000) / 32768 on the left and its negation on the right
+// (exact in 16-bit and in float).
+float rampAt(std::uint64_t frame) {
+    return float(std::int64_t(frame % 20000) - 10000) / 32768.0f;
+}
+
+class TempoRamp : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t kFrames = 44100 * 6;
+    void SetUp() override {
+        path = dir.file("ramp.wav");
+        writeWav(path, 44100, 2, kFrames,
+                 [](std::uint64_t f, unsigned c) { return c ? -rampAt(f) : rampAt(f); });
+    }
+    Handle open(Engine& engine, ChannelFlags flags) {
+        const Handle source = engine.streamCreateFile(
+            path, 0, 0, ChannelFlags::StreamDecode | ChannelFlags::SampleFloat);
+        const Handle h = engine.tempoCreate(source, ChannelFlags::FxFreeSource |
+                                                        ChannelFlags::SampleFloat | flags);
+        EXPECT_NE(h, 0u);
+        return h;
+    }
+    // Reads exactly `frames` stereo frames from a decoding channel.
+    static std::vector<float> readFrames(Engine& engine, Handle h, std::size_t frames) {
+        std::vector<float> out(frames * 2);
+        std::size_t done = 0;
+        while (done < frames) {
+            const std::uint32_t got = engine.channelGetData(
+                h, out.data() + done * 2, std::uint32_t((frames - done) * 2 * sizeof(float)));
+            if (got == kBadData || got == 0) break;
+            done += got / (2 * sizeof(float));
+        }
+        out.resize(done * 2);
+        return out;
+    }
+    // How many frames at the end of `out` are the ramp's last frames, in order.
+    static std::size_t rampTail(const std::vector<float>& out) {
+        const std::size_t n = out.size() / 2;
+        std::size_t k = 0;
+        while (k < n && out[(n - 1 - k) * 2] == rampAt(kFrames - 1 - k) &&
+               out[(n - 1 - k) * 2 + 1] == -rampAt(kFrames - 1 - k))
+            ++k;
+        return k;
+    }
+    static ::testing::AssertionResult isRamp(const std::vector<float>& out, std::uint64_t first) {
+        for (std::size_t i = 0; i < out.size() / 2; ++i) {
+            if (out[i * 2] != rampAt(first + i) || out[i * 2 + 1] != -rampAt(first + i))
+                return ::testing::AssertionFailure() << "frame " << first + i << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    TempDir dir;
+    std::string path;
+};
+
+// At neutral settings what is heard is the decoder's output to the bit, and
+// seeks land on the frame, on an output the test pulls by hand.
+TEST_F(TempoRamp, NeutralPlaybackIsBitIdenticalAndSeeksExactly) {
+    Engine engine;
+    auto null = std::make_unique<NullOutput>(512);
+    NullOutput* output = null.get();
+    ASSERT_TRUE(engine.initWithOutput(std::move(null), 44100));
+    const Handle h = open(engine, ChannelFlags::None);
+    ASSERT_TRUE(engine.channelPlay(h, false));
+    EXPECT_TRUE(isRamp(output->pull(30000), 0));
+    EXPECT_EQ(engine.channelGetPosition(h), 30000u * 8);
+    ASSERT_TRUE(engine.channelSetPosition(h, 100000u * 8));
+    EXPECT_EQ(engine.channelGetPosition(h), 100000u * 8);
+    EXPECT_TRUE(isRamp(output->pull(20000), 100000));
+    // To the end: the last frame is the file's last, then the channel stops
+    // at its length.
+    ASSERT_TRUE(engine.channelSetPosition(h, (kFrames - 300) * 8));
+    const std::vector<float> tail = output->pull(1000);
+    EXPECT_TRUE(isRamp(std::vector<float>(tail.begin(), tail.begin() + 600), kFrames - 300));
+    EXPECT_EQ(tail[300 * 2], 0.0f);
+    EXPECT_EQ(engine.channelIsActive(h), ActiveState::Stopped);
+    EXPECT_EQ(engine.channelGetPosition(h), kFrames * 8);
+}
+
+// Tempo on mid-stream and back off: the neutral parts are the ramp itself,
+// the part at +25 % has the length its input calls for (what SoundTouch
+// still held when tempo went back to 0 is played, not dropped), and the
+// plain part goes on from the frame after the last one SoundTouch took.
+TEST_F(TempoRamp, SwitchingTempoOnAndOffLosesAndDoublesNothing) {
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    const Handle h = open(engine, ChannelFlags::StreamDecode);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(engine.channelSetPosition(h, 0));
+        const std::vector<float> head = readFrames(engine, h, 44100);
+        ASSERT_TRUE(isRamp(head, 0));
+        ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, 25.0f));
+        std::vector<float> after = readFrames(engine, h, 30000);
+        ASSERT_EQ(after.size(), 30000u * 2);
+        ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, 0.0f));
+        auto append = [&](std::size_t frames) {
+            const std::vector<float> more = readFrames(engine, h, frames);
+            after.insert(after.end(), more.begin(), more.end());
+        };
+        if (round == 1) {
+            // Back on while SoundTouch still drains, then off again.
+            append(100);
+            ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, 25.0f));
+            append(20000);
+            ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, 0.0f));
+        }
+        append(kFrames);
+        const std::size_t plain = rampTail(after);
+        ASSERT_GT(plain, 44100u * 2);
+        // Frames the tempo parts stood for, and the frames they gave.
+        const std::uint64_t taken = kFrames - plain - 44100;
+        const std::size_t given = after.size() / 2 - plain;
+        EXPECT_NEAR(double(given), double(taken) / 1.25, 2.0);
+        // Positions are exact again once the drain is over.
+        EXPECT_EQ(engine.channelGetPosition(h), kFrames * 8);
+    }
+}
+
+// A seek while SoundTouch runs lands on the frame, and the rest has the
+// length its input calls for; back at neutral a seek lands on the sample.
+TEST_F(TempoRamp, SeekLandsExactlyInEitherMode) {
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    const Handle h = open(engine, ChannelFlags::StreamDecode);
+    ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, -20.0f));
+    ASSERT_EQ(readFrames(engine, h, 10000).size(), 10000u * 2);
+    ASSERT_TRUE(engine.channelSetPosition(h, 200000u * 8));
+    EXPECT_EQ(engine.channelGetPosition(h), 200000u * 8);
+    const std::vector<float> slow = readFrames(engine, h, kFrames * 2);
+    EXPECT_NEAR(double(slow.size() / 2), double(kFrames - 200000) / 0.8, 1.0);
+    EXPECT_EQ(engine.channelGetPosition(h), kFrames * 8);
+
+    ASSERT_TRUE(engine.channelSetAttribute(h, Attribute::Tempo, 0.0f));
+    ASSERT_TRUE(engine.channelSetPosition(h, 123457u * 8));
+    EXPECT_EQ(engine.channelGetPosition(h), 123457u * 8);
+    EXPECT_TRUE(isRamp(readFrames(engine, h, 5000), 123457));
+    EXPECT_EQ(engine.channelGetPosition(h), 128457u * 8);
+}
+
 TEST(Effects, ChainOnAChannelChangesItsSound) {
     TempDir dir;
     const std::string path = dir.file("sine.wav");

@@ -37,22 +37,28 @@ bool TempoSource::neutral() const {
 }
 
 void TempoSource::apply() {
-    touch_->setTempoChange(std::clamp(tempo_, -95.0f, 5000.0f));
+    const float tempo = std::clamp(tempo_, -95.0f, 5000.0f);
+    touch_->setTempoChange(tempo);
     touch_->setPitchSemiTones(std::clamp(pitch_, -60.0f, 60.0f));
     touch_->setRate(double(freq()) / double(format_.rate));
+    touchSpeed_ = (1.0 + double(tempo) / 100.0) * (double(freq()) / double(format_.rate));
+    settingsChanged_ = false;
 }
 
+// New settings reach SoundTouch on the next read, between blocks. While
+// SoundTouch drains after a return to neutral it keeps the settings its
+// buffered input was put with, so that input comes out at the right length.
 void TempoSource::setTempo(float percent) {
     tempo_ = percent;
-    apply();
+    settingsChanged_ = true;
 }
 void TempoSource::setPitch(float semitones) {
     pitch_ = semitones;
-    apply();
+    settingsChanged_ = true;
 }
 void TempoSource::setFreq(float hz) {
     freq_ = hz;
-    apply();
+    settingsChanged_ = true;
 }
 
 std::size_t TempoSource::readSource(float* out, std::size_t frames) {
@@ -71,31 +77,55 @@ double TempoSource::latencyFrames() const {
     if (!usingTouch_) return 0.0;
     // Input not yet processed, plus output not yet taken expressed in input
     // frames (the output runs at tempo x rate of the input).
-    const double speed = (1.0 + double(tempo_) / 100.0) * (double(freq()) / double(format_.rate));
-    return double(touch_->numUnprocessedSamples()) + double(touch_->numSamples()) * speed;
+    return double(touch_->numUnprocessedSamples()) + double(touch_->numSamples()) * touchSpeed_;
+}
+
+std::size_t TempoSource::passThrough(float* out, std::size_t frames) {
+    if (sourceEnded_) return 0;
+    const std::size_t got = readSource(out, frames);
+    if (got == 0) sourceEnded_ = true;
+    return got;
 }
 
 std::size_t TempoSource::read(float* out, std::size_t frames) {
-    if (neutral()) {
-        if (usingTouch_) {
-            // Hand back to the plain path at the frame being produced now.
-            const std::uint64_t at = positionFrames();
-            touch_->clear();
-            usingTouch_ = false;
-            flushed_ = false;
-            std::lock_guard lock(source_->mutex);
-            source_->source->seek(at);
+    if (!usingTouch_) {
+        if (neutral()) return passThrough(out, frames);
+        // SoundTouch starts on the frame after the last one passed through.
+        touch_->clear();
+        apply();
+        usingTouch_ = true;
+        flushed_ = false;
+        draining_ = false;
+    } else if (neutral() || draining_) {
+        // A drain, once begun, runs to its end even if the settings leave
+        // neutral meanwhile; SoundTouch then starts afresh with them.
+        if (!draining_) {
+            // Push out what SoundTouch holds, at the length its input was
+            // put for; the source stays where SoundTouch stopped taking it.
+            draining_ = true;
+            if (!flushed_) touch_->flush();
+            flushed_ = true;
         }
-        if (sourceEnded_) return 0;
-        const std::size_t got = readSource(out, frames);
-        if (got == 0) sourceEnded_ = true;
-        return got;
+    } else if (settingsChanged_) {
+        apply();
     }
-    usingTouch_ = true;
+    return readTouch(out, frames);
+}
+
+std::size_t TempoSource::readTouch(float* out, std::size_t frames) {
     block_.resize(kBlock * format_.channels);
     for (int guard = 0; guard < 1024; ++guard) {
         const unsigned made = touch_->receiveSamples(out, unsigned(frames));
         if (made > 0) return made;
+        if (draining_) {
+            // Drained: hand over to the plain path (or to a fresh start of
+            // SoundTouch when the settings have left neutral again).
+            touch_->clear();
+            usingTouch_ = false;
+            draining_ = false;
+            flushed_ = false;
+            return read(out, frames);
+        }
         if (sourceEnded_) {
             if (flushed_) return 0;
             touch_->flush();
@@ -127,6 +157,7 @@ bool TempoSource::seek(std::uint64_t frame) {
     sourceEnded_ = false;
     flushed_ = false;
     usingTouch_ = false;
+    draining_ = false;
     return done;
 }
 

@@ -5,10 +5,13 @@
 // lengths are those of the source channel: positionFrames() is the source
 // frame that the next frame read from here stands for.
 //
-// With tempo 0 %, pitch 0 and the source's own rate the sound bypasses
-// SoundTouch entirely (sample-exact and cheap); leaving that state hands
-// over to SoundTouch, and coming back to it seeks the source to the frame
-// being produced, so nothing is lost or repeated.
+// With tempo 0 %, pitch 0 and the source's own rate the decoder's samples
+// pass through untouched (bit-exact, no SoundTouch work, no latency).
+// Leaving that state starts SoundTouch on the next source frame; coming back
+// to it first drains what SoundTouch still holds (flushed at the settings the
+// buffered input was put with), then passes the source on from the frame
+// after the last one SoundTouch took, so no frame is lost or repeated and
+// the source is never seeked for the hand-over.
 //
 // Threads: used under the tempo channel's mutex; it takes the source
 // channel's mutex for each read (lock order tempo -> source).
@@ -49,6 +52,8 @@ private:
     bool neutral() const;
     void apply();
     std::size_t readSource(float* out, std::size_t frames);
+    std::size_t passThrough(float* out, std::size_t frames);
+    std::size_t readTouch(float* out, std::size_t frames);
     std::uint64_t sourcePosition() const;
     double latencyFrames() const;
 
@@ -58,9 +63,13 @@ private:
     float tempo_ = 0.0f;
     float pitch_ = 0.0f;
     float freq_ = 0.0f;
+    // Input frames per output frame at the settings SoundTouch last took.
+    double touchSpeed_ = 1.0;
+    bool settingsChanged_ = true; // not yet handed to SoundTouch
     bool sourceEnded_ = false;
     bool flushed_ = false;
     bool usingTouch_ = false;
+    bool draining_ = false; // neutral again; SoundTouch's last output goes first
     std::vector<float> block_;
 };
 
