@@ -49,7 +49,6 @@ public:
     // How the player opens rows (handed to it at start-up).
     audio::ChannelFlags floatFlag = audio::ChannelFlags::None;
     std::uint32_t outputFreq = 44100;
-    audio::ChannelFlags surroundFlags{}, modPlayFlags{}, rampFlags{};
     std::uint32_t recordChannel = 0, recordedStream = 0;
     std::int32_t recordInput = 0;
 

@@ -82,7 +82,11 @@ void MainWindow::sendSoundSettings() {
     player_.setBalance(tbBalance->value());
     player_.setTempo(-tbTempo->value());
     player_.setPitch(-tbPitch->value());
-    player_.setOpenSettings({floatFlag, surroundFlags | modPlayFlags | rampFlags, outputFreq});
+    // The module modes are the player's own (the options window sets them).
+    player::OpenSettings open = player_.openSettings();
+    open.sampleFlags = floatFlag;
+    open.outputFreq = outputFreq;
+    player_.setOpenSettings(open);
 }
 
 void MainWindow::setLevelTimer(bool on) {

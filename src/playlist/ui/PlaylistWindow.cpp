@@ -500,8 +500,7 @@ void PlaylistWindow::sendOrder() {
 }
 
 void PlaylistWindow::playItem(int index) {
-    if (index < 0 || index >= list_.count()) return; // never a row past the end
-    if (player_) player_->playRow(index);
+    if (player_) player_->playRow(index); // it refuses rows outside the list
 }
 
 void PlaylistWindow::ShuffleList() {
