@@ -52,7 +52,11 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     instances_.equalizer = equalizer_.get();
     visualizer_ = std::make_unique<VisualizerWindow>(config());
     instances_.visualizer = visualizer_.get();
-    options_ = std::make_unique<OptionsWindow>(config(), &mainWindow_->visuals());
+    {
+        const ConfigReader optionsConfig = config();
+        options_ = std::make_unique<OptionsWindow>(options::OptionsContext{
+            optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
+    }
     instances_.options = options_.get();
     tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
     instances_.tagEditor = tagEditor_.get();
