@@ -22,6 +22,8 @@ PACKAGES=(
   libcurl4-openssl-dev
   # LADSPA plug-in host and its test plug-ins; internet radio test server
   ladspa-sdk swh-plugins tap-plugins cmt icecast2
+  # visualisation plug-in hosts: projectM presets and libvisual actors
+  libprojectm-dev projectm-data libvisual-0.4-dev libvisual-0.4-plugins
   # global keys, desktop
   libx11-dev libxcb1-dev libxcb-keysyms1-dev
   # fixtures and independent readers used by the tests
