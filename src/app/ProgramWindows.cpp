@@ -59,12 +59,14 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     }
     instances_.options = options_.get();
     tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
+    tagEditor_->setPlaylist(&playlist_->playlist());
+    tagEditor_->setEngine(*engine_);
     instances_.tagEditor = tagEditor_.get();
     presetWindow_ = std::make_unique<PresetWindow>();
     instances_.presetWindow = presetWindow_.get();
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
-                     [editor = tagEditor_.get()] { editor->setVisible(!editor->isVisible()); });
+                     &TagEditorWindow::toggle);
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });

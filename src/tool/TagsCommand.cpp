@@ -10,6 +10,7 @@
 #include "tags/TagFileIo.h"
 #include "tags/WavFile.h"
 #include "tags/WmaFile.h"
+#include "tags/editor/core/EditorLogic.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
@@ -28,25 +29,18 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, ec);
 }
 
-std::int64_t editorNumber(const std::string& text) {
-    std::int64_t n = 0;
-    return tagio::parseDecimal(text, n) ? n : 0;
-}
-
-// Track numbers as the editor takes them: not a number, or 0 or below, gives 0;
-// a larger number keeps its low bits.
-std::uint8_t id3v1Track(const std::string& text) {
-    const std::int64_t n = editorNumber(text);
-    return n <= 0 ? 0 : std::uint8_t(n & 0xFF);
-}
-std::uint16_t id3v2Track(const std::string& text) {
-    const std::int64_t n = editorNumber(text);
-    return n <= 0 ? 0 : std::uint16_t(n & 0xFFFF);
-}
-
 bool fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "velmora-tool tags: %s%s\n", what, detail.c_str());
     return false;
+}
+
+// A track number by the editor's rules: 0 for text that is not a positive
+// number; false (with the editor's message) above the field's range.
+bool trackNumber(const std::string& text, std::uint32_t max, std::uint32_t& value) {
+    const tageditor::TrackNumber track = tageditor::parseTrackNumber(text, max);
+    if (!track.ok) return fail(track.message.c_str(), "");
+    value = track.value;
+    return true;
 }
 
 bool setId3v1(const std::filesystem::path& file, const Fields& fields) {
@@ -64,9 +58,11 @@ bool setId3v1(const std::filesystem::path& file, const Fields& fields) {
             tag.setYear(value);
         else if (name == "Comment")
             tag.setComment(value);
-        else if (name == "Track")
-            tag.setTrack(id3v1Track(value));
-        else if (name == "Genre") {
+        else if (name == "Track") {
+            std::uint32_t track = 0;
+            if (!trackNumber(value, tageditor::kId3v1TrackMax, track)) return false;
+            tag.setTrack(std::uint8_t(track));
+        } else if (name == "Genre") {
             // A genre name from the table, its index, or empty for none.
             std::int64_t index = -1;
             if (value.empty())
@@ -97,7 +93,9 @@ bool setId3v2(const std::filesystem::path& file, const Fields& fields) {
         {"Link", &Id3v2Tag::setLink},           {"OrigArtist", &Id3v2Tag::setOrigArtist}};
     for (const auto& [name, value] : fields) {
         if (name == "Track") {
-            tag.setTrack(id3v2Track(value));
+            std::uint32_t track = 0;
+            if (!trackNumber(value, tageditor::kId3v2TrackMax, track)) return false;
+            tag.setTrack(std::uint16_t(track));
         } else if (auto it = setters.find(name); it != setters.end()) {
             (tag.*(it->second))(value);
         } else {
@@ -116,7 +114,9 @@ bool setOgg(const std::filesystem::path& file, const Fields& fields) {
         {"Genre", &OggVorbisFile::Genre}, {"Comment", &OggVorbisFile::Comment}};
     for (const auto& [name, value] : fields) {
         if (name == "Track") {
-            ogg.Track = std::uint16_t(editorNumber(value) & 0xFFFF);
+            std::uint32_t track = 0;
+            if (!trackNumber(value, tageditor::kOggTrackMax, track)) return false;
+            ogg.Track = std::uint16_t(track);
         } else if (auto it = texts.find(name); it != texts.end()) {
             ogg.*(it->second) = value;
         } else {

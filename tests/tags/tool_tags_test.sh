@@ -21,12 +21,20 @@ check() { # check FILE PYTHON-EXPRESSION-ON-d
   python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert eval(sys.argv[2]), (sys.argv[2], d)' "$1" "$2"
 }
 
-"$tool" tags "$dir/a.mp3" --set id3v2.Title=Título --set id3v2.Track=300 --set id3v1.Track=300 \
+"$tool" tags "$dir/a.mp3" --set id3v2.Title=Título --set id3v2.Track=300 --set id3v1.Track=255 \
   --set id3v1.Genre=rock --set "id3v1.Title=  Padded  " >"$dir/out.json"
 check "$dir/out.json" 'd["id3v2"]["Title"] == "Título" and d["id3v2"]["Track"] == 300'
-check "$dir/out.json" 'd["id3v1"]["Track"] == 44 and d["id3v1"]["Genre"] == 17'
+check "$dir/out.json" 'd["id3v1"]["Track"] == 255 and d["id3v1"]["Genre"] == 17'
 check "$dir/out.json" 'd["id3v1"]["Title"] == "  Padded" and d["id3v1"]["Version"] == 2'
 check "$dir/out.json" 'not d["ogg"]["loaded"] and d["wav"]["loaded"] and not d["wav"]["Valid"]'
+
+# A track beyond the field's range is refused and nothing is written.
+before=$(md5sum <"$dir/a.mp3")
+if "$tool" tags "$dir/a.mp3" --set id3v1.Track=300 >"$dir/out.json" 2>"$dir/err.txt"; then
+  echo "a track of 300 was written into ID3v1"; exit 1
+fi
+grep -q "Track number must be 0 to 255" "$dir/err.txt"
+[ "$(md5sum <"$dir/a.mp3")" = "$before" ]
 
 "$tool" tags "$dir/a.mp3" --set id3v1.Track=-3 --set id3v2.Track=x --set id3v1.Genre= >"$dir/out.json"
 check "$dir/out.json" 'd["id3v1"]["Track"] == 0 and d["id3v2"]["Track"] == 0 and d["id3v1"]["Genre"] == 255'
