@@ -208,6 +208,13 @@ void ProfileFile::writeBool(std::string_view section, std::string_view key, bool
     writeString(section, key, value ? "1" : "0");
 }
 
+void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
+    const std::size_t header = findSection(section);
+    if (header == npos) return;
+    if (const std::size_t at = findKey(header, key); at != npos)
+        lines_.erase(lines_.begin() + std::ptrdiff_t(at));
+}
+
 std::string ProfileFile::text() const {
     std::string out;
     for (const Line& line : lines_) {

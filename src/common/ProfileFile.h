@@ -41,6 +41,9 @@ public:
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
     void writeBool(std::string_view section, std::string_view key, bool value);
+    // Removes the key's line from its section (the section header stays, even
+    // when it is left empty). Nothing happens for a key that is not there.
+    void deleteKey(std::string_view section, std::string_view key);
 
     std::string text() const;
     // Writes the whole file through a temporary file and a rename; on failure

@@ -28,15 +28,19 @@ void Canvas::lineTo(int x, int y) {
     if (w == 0 || h == 0) return;
     const std::uint32_t argb = toArgb(pen);
 
+    const int width = penWidth > 1 ? penWidth : 1;
+    const bool dotted = penStyle == PenStyle::Dotted && width == 1;
+    const bool thinSolid = width == 1 && !dotted;
+
     // Upright and level lines (the spectrum's bars, the scopes' flat
     // stretches) are filled directly: from the start up to, not including, the end.
-    if (x0 == x1) {
+    if (thinSolid && x0 == x1) {
         if (y0 != y1)
             surface_->fillRect(int(x0), int(y0 < y1 ? y0 : y1 + 1), int(x0 + 1),
                                int(y0 < y1 ? y1 : y0 + 1), pen);
         return;
     }
-    if (y0 == y1) {
+    if (thinSolid && y0 == y1) {
         surface_->fillRect(int(x0 < x1 ? x0 : x1 + 1), int(y0), int(x0 < x1 ? x1 : x0 + 1),
                            int(y0 + 1), pen);
         return;
@@ -55,6 +59,8 @@ void Canvas::lineTo(int x, int y) {
     if (len == 0) return;
     const std::int64_t majorStep = dMajor < 0 ? -1 : 1;
     const std::int64_t majorSize = xMajor ? w : h, minorSize = xMajor ? h : w;
+    // The run across the line for a wide pen: offsets spreadLo .. spreadHi.
+    const std::int64_t spreadLo = -(width / 2), spreadHi = (width - 1) / 2;
 
     // Steps whose major coordinate lies on the surface.
     std::int64_t tFirst, tLast;
@@ -74,11 +80,22 @@ void Canvas::lineTo(int x, int y) {
     std::int64_t major = major0 + majorStep * tFirst;
     Surface& s = *surface_;
     for (std::int64_t t = tFirst; t <= tLast; ++t) {
-        if (minor >= 0 && minor < minorSize) {
-            if (xMajor)
-                s.row(int(minor))[major] = argb;
-            else
-                s.row(int(major))[minor] = argb;
+        if (thinSolid) {
+            if (minor >= 0 && minor < minorSize) {
+                if (xMajor)
+                    s.row(int(minor))[major] = argb;
+                else
+                    s.row(int(major))[minor] = argb;
+            }
+        } else if (!dotted || t % 2 == 0) {
+            const std::int64_t from = std::max<std::int64_t>(minor + spreadLo, 0);
+            const std::int64_t to = std::min<std::int64_t>(minor + spreadHi, minorSize - 1);
+            for (std::int64_t m = from; m <= to; ++m) {
+                if (xMajor)
+                    s.row(int(m))[major] = argb;
+                else
+                    s.row(int(major))[m] = argb;
+            }
         }
         major += majorStep;
         rest += 2 * dMinor; // |2*dMinor| <= den: at most one carry either way

@@ -14,6 +14,15 @@
 //    edges (x2, y2) are left out. Corners may come in any order.
 //  - setPixel sets one pixel in an explicit colour and leaves the current
 //    position alone.
+//  - penWidth: a pen wider than 1 pixel draws, for every pixel of the thin
+//    line, a run of penWidth pixels across it (along the shorter axis), from
+//    penWidth / 2 pixels before the thin line's pixel to (penWidth - 1) / 2
+//    after it: a 2-pixel pen adds the pixel above a flat line and left of a
+//    steep one. The end point stays left out.
+//  - PenStyle::Dotted draws 1 pixel on, 1 off along the longer axis,
+//    starting with "on" at the first pixel of each line (the pattern
+//    restarts at every lineTo). A dotted pen wider than 1 pixel draws solid,
+//    as the classic device does with wide styled pens.
 //
 // Everything outside the surface is clipped. Coordinates are clamped to
 // +/-2^27 (the graphics device's own range) before drawing, so any int is
@@ -26,6 +35,8 @@
 
 namespace velmora::vis {
 
+enum class PenStyle { Solid, Dotted };
+
 class Canvas {
 public:
     static constexpr int kCoordinateLimit = (1 << 27) - 1;
@@ -36,6 +47,8 @@ public:
 
     ColourValue pen = 0x000000;
     ColourValue fill = 0xFFFFFF;
+    int penWidth = 1; // values below 1 count as 1
+    PenStyle penStyle = PenStyle::Solid;
 
     int penX() const { return x_; }
     int penY() const { return y_; }

@@ -63,6 +63,17 @@ TEST(ProfileFile, WritesReplaceInPlaceAppendToSectionAndAddSectionsAtEnd) {
     EXPECT_EQ(f.keys("a"), (std::vector<std::string>{"x", "Y", "new"}));
 }
 
+TEST(ProfileFile, DeletingAKeyRemovesItsLineAndKeepsTheHeader) {
+    auto f = ProfileFile::parse("[A]\nx=1\nY=2\n[B]\nz=3\n");
+    f.deleteKey("a", "y");
+    f.deleteKey("B", "Z");
+    f.deleteKey("B", "missing");
+    f.deleteKey("NoSuchSection", "x");
+    EXPECT_EQ(f.text(), "[A]\nx=1\n[B]\n");
+    f.writeInteger("B", "z", 4); // a later write goes into the kept header
+    EXPECT_EQ(f.text(), "[A]\nx=1\n[B]\nz=4\n");
+}
+
 TEST(ProfileFile, FirstWriteListsKeysInWriteOrder) {
     ProfileFile f;
     f.writeInteger("General", "Top", 1);

@@ -174,4 +174,42 @@ TEST(CanvasPixel, SetsOneColourAndLeavesThePositionAlone) {
     EXPECT_EQ(d.canvas.penY(), 1);
 }
 
+// Wide and dotted pens: a 2-pixel pen adds the pixel above a flat line and
+// left of a steep one; a dotted pen lights every other pixel from each line's
+// start; a wide dotted pen draws solid.
+struct PenCase {
+    int width;
+    PenStyle style;
+    int x0, y0, x1, y1;
+    std::initializer_list<const char*> want;
+};
+
+class CanvasPenCases : public ::testing::TestWithParam<int> {};
+
+const PenCase kPens[] = {
+    {2, PenStyle::Solid, 0, 2, 5, 2, {"......", "#####.", "#####.", "......", "......"}},
+    {2, PenStyle::Solid, 0, 1, 4, 3, {"##....", "####..", "..##..", "......", "......"}},
+    {2, PenStyle::Solid, 2, 0, 2, 3, {".##...", ".##...", ".##...", "......", "......"}},
+    {2, PenStyle::Solid, 0, 0, 5, 0, {"#####.", "......", "......", "......", "......"}}, // clipped
+    {1, PenStyle::Dotted, 0, 1, 6, 1, {"......", "#.#.#.", "......", "......", "......"}},
+    {1, PenStyle::Dotted, 5, 1, 0, 1, {"......", ".#.#.#", "......", "......", "......"}},
+    {1, PenStyle::Dotted, 1, 0, 1, 5, {".#....", "......", ".#....", "......", ".#...."}},
+    {1, PenStyle::Dotted, 0, 0, 4, 4, {"#.....", "......", "..#...", "......", "......"}},
+    {2, PenStyle::Dotted, 0, 2, 5, 2, {"......", "#####.", "#####.", "......", "......"}},
+    {3, PenStyle::Solid, 1, 2, 4, 2, {"......", ".###..", ".###..", ".###..", "......"}},
+};
+
+TEST_P(CanvasPenCases, Draw) {
+    const PenCase& c = kPens[GetParam()];
+    Drawing d(6, 5);
+    d.canvas.penWidth = c.width;
+    d.canvas.penStyle = c.style;
+    d.canvas.moveTo(c.x0, c.y0);
+    d.canvas.lineTo(c.x1, c.y1);
+    EXPECT_EQ(picture(d.surface), rows(c.want));
+    EXPECT_EQ(d.canvas.penX(), c.x1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vis, CanvasPenCases, ::testing::Range(0, int(std::size(kPens))));
+
 } // namespace
