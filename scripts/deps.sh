@@ -32,6 +32,8 @@ PACKAGES=(
   libtag1-dev eyed3
   # window and smoke tests
   xvfb xauth xdotool x11-utils imagemagick python3
+  # a window manager for the hot-key and window-snapping tests under Xvfb
+  openbox
   # a desktop sound server of the tests' own (playback heard through its monitor)
   pulseaudio pulseaudio-utils
 )
