@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace velmora;
 using namespace velmora::tageditor;
 
@@ -316,6 +318,50 @@ TEST_F(EditorFiles, ModulePageFromTheEngine) {
     model.refresh(test::makeWav(dir, "a.xm").string(), ".xm");
     EXPECT_EQ(model.fillMusic().name, "");
     engine.free();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorFiles, WmaThatCannotBeReadGivesTheSorryMessages) {
+    std::ofstream(dir / "bad.wma") << "not an ASF header at all, just text";
+    model.refresh(dir.file("bad.wma"), ".wma");
+    std::vector<Message> messages;
+    model.fillWma(messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, Message::Error);
+    EXPECT_EQ(messages[0].text, "Sorry ,Could not load the WMA Tag");
+    WmaEdit edit;
+    edit.title = "x";
+    const EditResult save = model.saveWma(edit);
+    EXPECT_FALSE(save.written);
+    EXPECT_EQ(save.messages.at(0).text, "Sorry ,Could not save the WMA-Tag");
+}
+
+// An Ogg file with an ID3v2 tag in front: both pages fill, and each saves
+// and removes without touching the other or the audio.
+TEST_F(EditorFiles, OggWithId3v2SavesEachTagApart) {
+    REQUIRE_TOOLS("oggenc", "sox", "ffmpeg");
+    const auto ogg = test::makeTaggedOgg(dir, "a.ogg");
+    const std::string audio = test::audioChecksum(ogg);
+    model.refresh(ogg.string(), ".ogg");
+    Id3v2Edit v2;
+    v2.title = "ID3 title";
+    ASSERT_TRUE(model.saveId3v2(v2).written);
+    std::vector<Message> messages;
+    EXPECT_EQ(model.fillId3v2(messages).title, "ID3 title");
+    OggPage page = model.fillOgg(messages);
+    EXPECT_EQ(page.title, "Ogg Title");
+    ASSERT_TRUE(model.saveOgg({"Ogg new", page.artist, page.album, "4", page.date, page.genre, ""})
+                    .written);
+    EXPECT_EQ(model.fillOgg(messages).title, "Ogg new");
+    EXPECT_EQ(model.fillId3v2(messages).title, "ID3 title");
+    ASSERT_TRUE(model.removeId3v2().written);
+    EXPECT_EQ(model.fillId3v2(messages).exists, "No");
+    EXPECT_EQ(model.fillOgg(messages).track, "4");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(test::audioChecksum(ogg), audio);
 }
 
 } // namespace
