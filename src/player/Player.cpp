@@ -60,6 +60,7 @@ void Player::freeChannel() {
     engine_.musicFree(channel_);
     engine_.streamFree(channel_);
     channel_ = 0;
+    dspEntry_ = 0;
 }
 
 // ---- opening a row
@@ -123,10 +124,34 @@ void Player::playRow(int index) {
     } else {
         const std::uint64_t length = engine_.channelGetLength(channel_);
         progressScale_ = progressForBytes(length == audio::kBadPosition ? 0 : std::int64_t(length));
+        emit channelOpened(channel_);
         engine_.channelPlay(channel_, false);
     }
     endTimer_.start();
     emit itemStarted(index);
+    emit stateChanged(PlayState::Playing);
+}
+
+void Player::playStream(std::uint32_t stream) {
+    if (lastResort_.active()) {
+        lastResort_.clear();
+        fallback_ = false;
+    }
+    endTimer_.stop(); // a stream has no end of track to move on from
+    freeChannel();
+    channel_ = stream;
+    facts_ = {};
+    audio::ChannelInfo info;
+    engine_.channelGetInfo(channel_, info);
+    facts_.channels = int(info.chans);
+    facts_.nativeRate = float(info.freq);
+    facts_.floatData = any(info.flags & audio::ChannelFlags::SampleFloat);
+    facts_.rateRange = sampleRateRange(facts_.nativeRate);
+    sampleRate_ = int(roundHalfEven(facts_.nativeRate));
+    applySoundSettings();
+    progressScale_ = progressForBytes(0);
+    engine_.channelPlay(channel_, false);
+    emit itemStarted(-1);
     emit stateChanged(PlayState::Playing);
 }
 
@@ -261,6 +286,21 @@ void Player::applySoundSettings() {
     setPitch(pitch_);
     setTempo(tempo_);
     setSampleRate(sampleRate_);
+    attachDsp();
+}
+
+void Player::setDspPlugin(std::uint32_t plugin) {
+    dspPlugin_ = plugin;
+    attachDsp();
+}
+
+void Player::attachDsp() {
+    // A freed plug-in's entry would only pass the sound through; removing it
+    // keeps one entry on the channel however often the plug-in changes.
+    if (dspEntry_ != 0) engine_.channelRemoveFX(channel_, dspEntry_);
+    dspEntry_ = 0;
+    if (dspPlugin_ != 0 && channel_ != 0 && !fallback_)
+        dspEntry_ = engine_.channelSetDSP(dspHost_, dspPlugin_, channel_, 0);
 }
 
 // ---- what plays

@@ -38,8 +38,11 @@ TEST(IcyMetadata, StreamTitleAsTheRadioTabShowsIt) {
     const Case cases[] = {
         {"StreamTitle='Artist - Song';StreamUrl='x;y';", "Artist - Song"},
         {"StreamTitle='';", ""},
-        {"StreamTitle='a;b';", ""},           // cut before the ";" less one character
-        {"StreamTitle='Song; Live';", "Son"}, // ditto
+        {"StreamTitle='a;b';", "a;b"}, // a ";" inside the title stays
+        {"StreamTitle='AC;DC - Song';StreamUrl='x;y';", "AC;DC - Song"},
+        {"StreamTitle='It's Here';", "It's Here"},
+        {"StreamTitle='Padded'\0\0\0", "Padded"}, // no "';": up to the last quote
+        {"StreamTitle='Open", "Open"},
         {"StreamTitle=;", ""},
         {"StreamTitle=", ""},
         {"StreamUrl='x';", std::nullopt},

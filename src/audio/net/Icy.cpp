@@ -1,5 +1,6 @@
 #include "audio/net/Icy.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace audio::net {
@@ -67,14 +68,26 @@ std::vector<std::pair<std::string, std::string>> parseIcyMetadata(std::string_vi
 
 std::optional<std::string> streamTitleOf(std::string_view meta) {
     constexpr std::string_view kKey = "StreamTitle=";
-    std::size_t key = meta.find(kKey);
+    const std::size_t key = meta.find(kKey);
     if (key == std::string_view::npos) return std::nullopt;
-    const std::size_t start = key + kKey.size() + 1; // after the opening quote
-    std::size_t semicolon = meta.find(';', key);
-    if (semicolon == std::string_view::npos) semicolon = meta.size();
-    // Up to one character before the ";" (the closing quote).
-    if (semicolon < start + 1) return std::string();
-    return std::string(meta.substr(start, semicolon - 1 - start));
+    std::size_t start = key + kKey.size();
+    if (start >= meta.size() || meta[start] != '\'') {
+        // An unquoted value runs to the next ";".
+        const std::size_t end = std::min(meta.find(';', start), meta.size());
+        return std::string(meta.substr(start, end - start));
+    }
+    ++start; // after the opening quote
+    // The title ends at the first "';" (a ";" inside it, as in "AC;DC", is
+    // kept); without one, at the last quote, else at the end.
+    std::size_t end = meta.find("';", start);
+    if (end == std::string_view::npos) {
+        end = meta.rfind('\'');
+        if (end == std::string_view::npos || end < start) end = meta.size();
+    }
+    std::string title(meta.substr(start, end - start));
+    while (!title.empty() && title.back() == '\0')
+        title.pop_back();
+    return title;
 }
 
 void IcyDemuxer::feed(const char* data, std::size_t size) {

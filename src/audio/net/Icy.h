@@ -20,11 +20,11 @@ namespace audio::net {
 // the end are dropped. Text that does not fit the pattern ends the parse.
 std::vector<std::pair<std::string, std::string>> parseIcyMetadata(std::string_view block);
 
-// StreamTitle as the radio tab shows it: the text from just after the
-// opening quote that follows "StreamTitle=" up to the character before the
-// first ";" after it (so "StreamTitle='a';" gives "a" and a title with its
-// own ";" is cut there). nullopt when there is no "StreamTitle="; empty when
-// nothing is left between the two.
+// StreamTitle as the radio tab shows it: the text after the opening quote
+// that follows "StreamTitle=", up to the first "';" (so a title with its own
+// ";", such as "AC;DC - Song", stays whole, and a further field is left
+// out), or up to the last quote when no "';" follows. nullopt when there is
+// no "StreamTitle="; empty when nothing is left between the two.
 std::optional<std::string> streamTitleOf(std::string_view meta);
 
 // Splits a byte stream with inline metadata into sound and metadata blocks:
