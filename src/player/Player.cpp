@@ -60,6 +60,7 @@ void Player::freeChannel() {
     engine_.musicFree(channel_);
     engine_.streamFree(channel_);
     channel_ = 0;
+    dspEntry_ = 0;
 }
 
 // ---- opening a row
@@ -123,6 +124,7 @@ void Player::playRow(int index) {
     } else {
         const std::uint64_t length = engine_.channelGetLength(channel_);
         progressScale_ = progressForBytes(length == audio::kBadPosition ? 0 : std::int64_t(length));
+        emit channelOpened(channel_);
         engine_.channelPlay(channel_, false);
     }
     endTimer_.start();
@@ -284,6 +286,21 @@ void Player::applySoundSettings() {
     setPitch(pitch_);
     setTempo(tempo_);
     setSampleRate(sampleRate_);
+    attachDsp();
+}
+
+void Player::setDspPlugin(std::uint32_t plugin) {
+    dspPlugin_ = plugin;
+    attachDsp();
+}
+
+void Player::attachDsp() {
+    // A freed plug-in's entry would only pass the sound through; removing it
+    // keeps one entry on the channel however often the plug-in changes.
+    if (dspEntry_ != 0) engine_.channelRemoveFX(channel_, dspEntry_);
+    dspEntry_ = 0;
+    if (dspPlugin_ != 0 && channel_ != 0 && !fallback_)
+        dspEntry_ = engine_.channelSetDSP(dspHost_, dspPlugin_, channel_, 0);
 }
 
 // ---- what plays

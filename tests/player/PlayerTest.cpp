@@ -243,6 +243,55 @@ TEST_F(PlayerTest, RowsThatCannotPlayAreRefusedWithAReason) {
 
 } // namespace
 
+// The DSP plug-in on every new channel: Debian's LADSPA amplifier at gain
+// 0.5 halves a sine; a switch while playing leaves one entry on the channel
+// (the old one is removed, not left to pass the sound through); none plays
+// the next channel untouched.
+TEST_F(PulledPlayerTest, TheDspPluginRunsOnEveryNewChannelAndASwitchLeavesOneEntry) {
+    const char* ampFile = "/usr/lib/ladspa/amp.so";
+    if (!std::filesystem::exists(ampFile)) GTEST_SKIP() << "ladspa-sdk";
+    auto& host = player.dspHost();
+    auto startAmp = [&](float gain) {
+        const std::uint32_t amp = host.load(ampFile);
+        EXPECT_TRUE(host.start(amp, 0)); // amp_mono, run once per channel
+        EXPECT_TRUE(host.setControl(amp, 0, gain));
+        return amp;
+    };
+    auto peak = [&](double seconds) {
+        float most = 0;
+        for (float v : output->pull(std::size_t(seconds * 44100)))
+            most = std::max(most, std::fabs(v));
+        return most;
+    };
+    list.AddFile(wav("a.wav", 5));
+    list.AddFile(wav("b.wav", 5));
+
+    const std::uint32_t half = startAmp(0.5f);
+    player.setDspPlugin(half);
+    player.playRow(0);
+    EXPECT_NEAR(peak(0.5), 0.25f, 0.01f);
+
+    // Another plug-in while playing: the first one's entry goes.
+    const std::uint32_t firstEntry = player.dspEntry();
+    ASSERT_NE(firstEntry, 0u);
+    host.freeDSP(half);
+    const std::uint32_t quarter = startAmp(0.25f);
+    player.setDspPlugin(quarter);
+    EXPECT_NE(player.dspEntry(), firstEntry);
+    EXPECT_FALSE(engine.channelRemoveFX(player.channel(), firstEntry)) << "the old entry stayed";
+    peak(0.6); // what the playback buffer already held before the switch
+    EXPECT_NEAR(peak(0.5), 0.125f, 0.01f);
+
+    // The next channel gets the plug-in too; after "none" the sound is untouched.
+    player.playRow(1);
+    EXPECT_NEAR(peak(0.5), 0.125f, 0.01f);
+    host.freeDSP(quarter);
+    player.setDspPlugin(0);
+    EXPECT_EQ(player.dspEntry(), 0u);
+    player.playRow(0);
+    EXPECT_NEAR(peak(0.5), 0.5f, 0.01f);
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,11 +1,126 @@
 #include "options/ui/DspPluginsPage.h"
 
+#include "options/dsp/PluginSearch.h"
+#include "options/ui/DspConfigDialog.h"
+#include "player/Player.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace velmora::options {
 
 DspPluginsPage::DspPluginsPage(const OptionsContext& context, QWidget* parent)
-    : OptionsPage("tabDsp", parent) {
-    keepSettings(context.config, {ConfigKey::OptionsDspSelection});
-    showNotBuilt("The DSP plug-in list");
+    : OptionsPage("tabDsp", parent), player_(context.player), appDir_(context.appDir),
+      count_(new QLabel("AvailableDSP Plugins: 0", this)), list_(new QListWidget(this)),
+      version_(new QLineEdit("0", this)), name_(new QLineEdit("No Plugin", this)),
+      modules_(new QComboBox(this)), config_(new QPushButton("Config", this)) {
+    if (!player_) ownHost_ = std::make_unique<audio::ladspa::Host>();
+    session_ =
+        std::make_unique<DspSession>(player_ ? player_->dspHost() : *ownHost_, appDir_ / "dsp.ini");
+    count_->setObjectName("DsPCount");
+    list_->setObjectName("DspListBox");
+    version_->setObjectName("DspVersion");
+    name_->setObjectName("DspName");
+    modules_->setObjectName("DspModules");
+    config_->setObjectName("configDsp");
+    config_->setToolTip("Config");
+    version_->setReadOnly(true);
+    name_->setReadOnly(true);
+    modules_->addItem("None");
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(count_, 0, 0);
+    grid->addWidget(list_, 1, 0, 7, 1);
+    auto* versionLabel = new QLabel("Version:", this);
+    auto* nameLabel = new QLabel("Dsp Name:", this);
+    auto* modulesLabel = new QLabel("Dsp Modules:", this);
+    grid->addWidget(versionLabel, 1, 1);
+    grid->addWidget(version_, 2, 1);
+    grid->addWidget(nameLabel, 3, 1);
+    grid->addWidget(name_, 4, 1);
+    grid->addWidget(modulesLabel, 5, 1);
+    grid->addWidget(modules_, 6, 1);
+    grid->addWidget(config_, 7, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    // A click runs the entry, even the one already running (it starts again).
+    connect(list_, &QListWidget::itemClicked, this, [this] { startDsp(); });
+    connect(config_, &QPushButton::clicked, this, &DspPluginsPage::openConfig);
+
+    updateDspList();
+    // The stored entry runs before anything plays.
+    const int stored = int(context.config.integer(ConfigKey::OptionsDspSelection));
+    list_->setCurrentRow(stored >= 0 && stored < list_->count() ? stored : 0);
+    startDsp();
+}
+
+DspPluginsPage::~DspPluginsPage() {
+    if (player_) player_->setDspPlugin(0);
+}
+
+void DspPluginsPage::updateDspList() {
+    list_->setUpdatesEnabled(false);
+    list_->clear();
+    paths_.clear();
+    list_->addItem("none");
+    paths_.emplace_back();
+    for (const std::filesystem::path& file :
+         findPlugins(pluginFolders(appDir_, std::getenv("LADSPA_PATH")))) {
+        list_->addItem(QString::fromStdString(file.filename().string()));
+        list_->item(list_->count() - 1)->setToolTip(QString::fromStdString(file.string()));
+        paths_.push_back(file);
+    }
+    list_->setUpdatesEnabled(true);
+}
+
+void DspPluginsPage::startDsp() {
+    if (dialog_) dialog_->close();
+    const int row = list_->currentRow();
+    std::optional<std::filesystem::path> file;
+    if (row > 0 && row < int(paths_.size())) file = paths_[std::size_t(row)];
+    // Freed and replaced: the player drops the old entry from the channel
+    // before the new plug-in goes on.
+    if (player_) player_->setDspPlugin(0);
+    const DspStatus status = session_->start(file);
+    if (file) count_->setText(QString("Available DSP Plugins: %1").arg(list_->count() - 1));
+    name_->setText(QString::fromStdString(status.name));
+    version_->setText(QString::fromStdString(status.version));
+    modules_->clear();
+    for (const std::string& module : status.modules)
+        modules_->addItem(QString::fromStdString(module));
+    if (modules_->count() > 0) modules_->setCurrentIndex(0);
+    config_->setEnabled(status.running);
+    if (player_ && session_->plugin() != 0) player_->setDspPlugin(session_->plugin());
+}
+
+void DspPluginsPage::openConfig() {
+    if (session_->plugin() == 0) return;
+    if (!dialog_) {
+        dialog_ = new DspConfigDialog(*session_, name_->text(), window());
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
+        // LADSPA has no window of its own: the dialog opens at (5, 5) from the
+        // options window.
+        dialog_->move(window()->pos() + QPoint(5, 5));
+    }
+    dialog_->show();
+    dialog_->raise();
+}
+
+void DspPluginsPage::writeConfig(ConfigValues& values) const {
+    OptionsPage::writeConfig(values);
+    values.setInteger(ConfigKey::OptionsDspSelection, std::max(0, list_->currentRow()));
 }
 
 } // namespace velmora::options

@@ -1,0 +1,279 @@
+#include "options/convert/Converter.h"
+
+#include "audio/encode/WavWriter.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora::options {
+namespace fs = std::filesystem;
+using namespace audio;
+
+namespace {
+
+// Frames read at a time: large enough to run at the decoder's speed, small
+// enough that Cancel ends the work at once.
+constexpr std::size_t kBlockFrames = 8192;
+
+// One word of an encoder command line, quoted so that spaces and quotes in
+// a file name stay part of it.
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true; // also hard links
+    std::error_code ea, eb;
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+encode::EncodeFlags widthFlag(int bits) {
+    switch (bits) {
+    case 8:
+        return encode::EncodeFlags::Fp8Bit;
+    case 24:
+        return encode::EncodeFlags::Fp24Bit;
+    case 32:
+        return encode::EncodeFlags::Fp32Bit;
+    default:
+        return encode::EncodeFlags::Fp16Bit;
+    }
+}
+
+// A name of our own beside the destination for the encoder to write,
+// reserved so that no other file is overwritten; empty when the folder
+// cannot take it.
+fs::path reserveTemporary(const fs::path& destination, std::string& error) {
+    const fs::path folder = fs::absolute(destination).parent_path();
+    std::string leaf(1, '.');
+    leaf.append(destination.filename().string()).append(".velmora-XXXXXX");
+    const std::string pattern = (folder / leaf).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = "cannot create a file in " + folder.string();
+        return {};
+    }
+    ::close(fd);
+    std::error_code ec;
+    fs::permissions(name.data(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    ec);
+    return fs::path(name.data());
+}
+
+class Channel {
+public:
+    Channel(Engine& engine, Handle handle) : engine_(engine), handle_(handle) {}
+    ~Channel() {
+        engine_.streamFree(handle_);
+        engine_.musicFree(handle_);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    Handle handle() const { return handle_; }
+
+private:
+    Engine& engine_;
+    Handle handle_;
+};
+
+} // namespace
+
+fs::path outputName(const fs::path& chosen) {
+    std::string name = chosen.filename().string();
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return chosen.parent_path() / name;
+}
+
+OutputKind outputKindFor(const fs::path& destination) {
+    std::string ext = destination.extension().string();
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".mp3") return OutputKind::Mp3;
+    if (ext == ".ogg") return OutputKind::Ogg;
+    return OutputKind::Wav;
+}
+
+ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
+                          const std::function<void(const ConvertProgress&)>& progress,
+                          const std::atomic<bool>& cancel) {
+    ConvertResult result;
+    auto report = [&](const ConvertProgress& p) {
+        if (progress) progress(p);
+    };
+    if (request.source.empty() || request.destination.empty() ||
+        !(request.bits == 8 || request.bits == 16 || request.bits == 24 || request.bits == 32)) {
+        result.detail = "no source, no destination or an unknown sample width";
+        return result;
+    }
+    if (sameFile(request.source, request.destination)) {
+        result.outcome = ConvertOutcome::SameAsSource;
+        result.detail = "the destination is the source file";
+        return result;
+    }
+    report({ConvertStage::Opening, 0, 0});
+
+    ChainOptions chain = request.chain;
+    chain.sampleFlags = ChannelFlags::SampleFloat;
+    const ChainResult opened = openWithChain(engine, request.source.string(), chain);
+    if (opened.handle == 0) {
+        result.outcome = ConvertOutcome::CannotDecode;
+        result.detail = "no decoder opens " + request.source.string();
+        return result;
+    }
+    Channel channel(engine, opened.handle);
+    const Handle h = channel.handle();
+    ChannelInfo info;
+    engine.channelGetInfo(h, info);
+    const std::uint32_t chans = info.chans ? info.chans : 2;
+
+    // WAV: our writer converts the floats to the chosen width, under a
+    // temporary name of its own. MP3 and Ogg: the encoder reads a WAV of
+    // that width on its standard input and writes our temporary file, named
+    // by its full path (a name starting with "-" can never read as an option).
+    std::unique_ptr<encode::WavFileEncoder> writer;
+    Handle encoder = 0;
+    fs::path temporary;
+    if (request.kind == OutputKind::Wav) {
+        encode::WaveFormat format;
+        format.tag = encode::WAVE_FORMAT_PCM;
+        format.channels = std::uint16_t(chans);
+        format.rate = info.freq;
+        format.bits = std::uint16_t(request.bits);
+        std::string error;
+        writer =
+            encode::WavFileEncoder::open(request.destination, format, encode::SampleType::Float32,
+                                         &error, encode::WavFileEncoder::Mode::Replace);
+        if (!writer) {
+            result.outcome = ConvertOutcome::WriteFailed;
+            result.detail = error;
+            return result;
+        }
+    } else {
+        std::error_code ec;
+        if (fs::exists(request.destination, ec) &&
+            ::access(request.destination.c_str(), W_OK) != 0) {
+            result.outcome = ConvertOutcome::WriteFailed;
+            result.detail = request.destination.string() + " may not be replaced";
+            return result;
+        }
+        temporary = reserveTemporary(request.destination, result.detail);
+        if (temporary.empty()) {
+            result.outcome = ConvertOutcome::WriteFailed;
+            return result;
+        }
+        const std::string line =
+            request.kind == OutputKind::Mp3
+                ? "lame --quiet --alt-preset standard - " + quoted(temporary.string())
+                : "oggenc -Q -o " + quoted(temporary.string()) + " -";
+        // oggenc takes 8, 16 and 24-bit integers or floats: "32 bits" reaches
+        // it as the floats themselves.
+        const encode::EncodeFlags width = request.kind == OutputKind::Ogg && request.bits == 32
+                                              ? encode::EncodeFlags::None
+                                              : widthFlag(request.bits);
+        encoder = engine.encodeStart(h, line, width);
+        if (encoder == 0) {
+            fs::remove(temporary, ec);
+            result.outcome = ConvertOutcome::CannotEncode;
+            result.detail = "the encoder did not start: " + line;
+            return result;
+        }
+    }
+
+    const std::uint64_t length = engine.channelGetLength(h);
+    const bool hasLength = length != kBadPosition && length != 0;
+    std::vector<float> block(kBlockFrames * chans);
+    int lastPercent = -2;
+    long long lastSecond = -1;
+    bool failed = false;
+    while (!cancel.load(std::memory_order_relaxed)) {
+        const std::uint32_t got =
+            engine.channelGetData(h, block.data(), std::uint32_t(block.size() * sizeof(float)));
+        if (got == kBadData || got == 0) {
+            // The end of the source; a channel that is gone (the engine shut
+            // down under the conversion) is a failure, never a whole file.
+            ChannelInfo still;
+            if (!engine.channelGetInfo(h, still)) {
+                result.detail = "the source channel was closed";
+                failed = true;
+            }
+            break;
+        }
+        if (writer && !writer->write(block.data(), got)) {
+            result.detail = writer->error();
+            failed = true;
+            break;
+        }
+        if (encoder && engine.encodeIsActive(encoder) != ActiveState::Playing) {
+            result.detail = "the encoder ended before the source";
+            failed = true;
+            break;
+        }
+        const std::uint64_t position = engine.channelGetPosition(h);
+        const double seconds =
+            position == kBadPosition ? 0.0 : engine.channelBytes2Seconds(h, position);
+        int percent = -1;
+        if (hasLength && position != kBadPosition)
+            percent = int(std::lround(double(position) / double(length) * 100.0));
+        if (percent > 100) percent = 100;
+        if (percent != lastPercent || (!hasLength && (long long)seconds != lastSecond)) {
+            lastPercent = percent;
+            lastSecond = (long long)seconds;
+            report({ConvertStage::Converting, percent, seconds});
+        }
+        result.seconds = seconds;
+    }
+    const bool cancelled = cancel.load();
+
+    report({ConvertStage::Closing, lastPercent < 0 ? 0 : lastPercent, result.seconds});
+    if (writer) {
+        if (cancelled || failed) {
+            writer.reset(); // the temporary is removed; the destination stays as it was
+        } else if (!writer->finish()) {
+            result.detail = writer->error();
+            failed = true;
+        }
+    } else {
+        const bool alive = engine.encodeIsActive(encoder) == ActiveState::Playing;
+        engine.encodeStop(encoder); // the encoder closes its file and ends
+        std::error_code ec;
+        if (!cancelled && !failed && (!alive || fs::file_size(temporary, ec) == 0 || ec)) {
+            result.detail = "the encoder failed on " + request.destination.string();
+            failed = true;
+        }
+        if (!cancelled && !failed) {
+            fs::rename(temporary, request.destination, ec);
+            if (ec) {
+                result.detail =
+                    "cannot rename to " + request.destination.string() + ": " + ec.message();
+                failed = true;
+            }
+        }
+        if (cancelled || failed) fs::remove(temporary, ec);
+    }
+    result.outcome = cancelled ? ConvertOutcome::Cancelled
+                     : failed  ? ConvertOutcome::WriteFailed
+                               : ConvertOutcome::Done;
+    return result;
+}
+
+} // namespace velmora::options
