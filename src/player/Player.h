@@ -13,6 +13,7 @@
 // Threads: the UI thread only. Signals are emitted synchronously on it.
 
 #include "audio/Engine.h"
+#include "audio/ladspa/LadspaHost.h"
 #include "audio/lastresort/LastResortPlayer.h"
 #include "player/TransportLogic.h"
 #include "playlist/PlayOrder.h"
@@ -108,6 +109,13 @@ public:
     void setSampleRate(int hz); // the tempo stream's rate, 0 leaves it
     void setOpenSettings(const OpenSettings& settings) { open_ = settings; }
     const OpenSettings& openSettings() const { return open_; }
+    // The DSP plug-in (a started plug-in of dspHost(), 0 for none): moved
+    // onto the playing channel at once, its old entry removed first, and
+    // attached to every new channel (never to the media framework's player).
+    audio::ladspa::Host& dspHost() { return dspHost_; }
+    void setDspPlugin(std::uint32_t plugin);
+    std::uint32_t dspPlugin() const { return dspPlugin_; }
+    std::uint32_t dspEntry() const { return dspEntry_; } // its entry on channel(), 0 for none
     // The playlist's order switches, read at every end of a track.
     void setOrder(bool randomPlay, bool reversedPlay);
     bool randomPlay() const { return randomPlay_; }
@@ -150,8 +158,14 @@ private:
     void openRow(int index);
     void applySoundSettings();
     void applyVolume(); // the master volume, or silence while muted
+    void attachDsp();   // the plug-in's entry on the playing channel
 
     audio::Engine& engine_;
+    // Declared before everything that frees channels: the channels' DSP
+    // entries use the host until they are freed.
+    audio::ladspa::Host dspHost_;
+    std::uint32_t dspPlugin_ = 0;
+    std::uint32_t dspEntry_ = 0; // the plug-in's entry on channel_, 0 for none
     playlist::Playlist* list_ = nullptr;
     bool outputMissing_ = false;
     audio::LastResortPlayer lastResort_;
