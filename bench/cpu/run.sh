@@ -125,6 +125,10 @@ play=$(velmora play 0)
 printf '%-44s %8s %8s\n' "velmora (spectrum, title scrolling)" "$idle" "$play"
 threads=$(cat "$work/threads" 2>/dev/null || true)
 printf '%-44s %8s %8s\n' "velmora (spectrum, title still)" "$(velmora idle 1)" "$(velmora play 1)"
+# The same with the title and the visual painted through Qt's backing store,
+# as on platforms other than X11.
+printf '%-44s %8s %8s\n' "velmora (scrolling; VELMORA_QT_PAINTING=1)" \
+  "$(VELMORA_QT_PAINTING=1 velmora idle 0)" "$(VELMORA_QT_PAINTING=1 velmora play 0)"
 mpv_sdl_play=""
 if command -v mpv >/dev/null; then
   mi=$(mpv_run idle sdl)

@@ -299,12 +299,14 @@ void MainWindow::MotionTimerTimer() {
     const bool titleMoves = left != lblTitle->offset();
     const QRect moved = lblTitle->moveText(left);
     const bool visualLive = drawVisual();
-    // What the step changed is painted and sent at once: no update request is
-    // posted (which would wake the event loop once more each frame), and as
-    // the title strip and the paint box paint every pixel of theirs, nothing
-    // under them is painted.
-    if (!moved.isEmpty()) lblTitle->repaint(moved);
-    if (visualDrawn_ && presentVisual()) paintBox->repaint();
+    // What the step changed is drawn and sent at once, in one write to the X
+    // server where the two draw into windows of their own: no update request
+    // is posted (which would wake the event loop once more each frame), and
+    // as the title strip and the paint box paint every pixel of theirs,
+    // nothing under them is painted.
+    if (!moved.isEmpty()) lblTitle->present(moved, ui::Send::Later);
+    if (visualDrawn_ && presentVisual()) paintBox->present(ui::Send::Later);
+    ui::X11WindowPixels::sendPending();
     // Nothing moves and nothing plays: the timer sleeps until playback starts
     // or the title's motion mode changes (wakeMotion).
     if (!titleMoves && !visualLive) MotionTimer.stop();

@@ -55,10 +55,10 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-TitleStrip::TitleStrip(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    // Every pixel is painted here (the ground, then the text): Qt fills no
-    // background under it and repaints nothing beneath it.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+// Every pixel is painted here (the ground, then the text): Qt fills no
+// background under it and repaints nothing beneath it.
+TitleStrip::TitleStrip(const QString& text, QWidget* parent)
+    : ui::DirectPaintWidget(parent), text_(text) {
     measure();
 }
 
@@ -101,22 +101,81 @@ void TitleStrip::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TitleStrip::paintEvent(QPaintEvent* event) {
+void TitleStrip::makePicture() {
     const qreal ratio = devicePixelRatioF();
-    if (stale_ || picture_.devicePixelRatio() != ratio) {
-        picture_ = QPixmap(textSize_.expandedTo(QSize(1, 1)) * ratio);
-        picture_.setDevicePixelRatio(ratio);
-        picture_.fill(Qt::transparent);
-        QPainter painter(&picture_);
-        drawPlainLabelText(painter, *this, QRect(QPoint(0, 0), textSize_), Qt::AlignCenter, text_,
-                           isEnabled(), foregroundRole());
-        stale_ = false;
-        ++made_;
+    if (!stale_ && picture_.devicePixelRatio() == ratio) return;
+    picture_ = QPixmap(textSize_.expandedTo(QSize(1, 1)) * ratio);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter painter(&picture_);
+    drawPlainLabelText(painter, *this, QRect(QPoint(0, 0), textSize_), Qt::AlignCenter, text_,
+                       isEnabled(), foregroundRole());
+    stale_ = false;
+    keptStale_ = true;
+    ++made_;
+}
+
+void TitleStrip::paintArea(QPainter& painter, const QRect& area) {
+    makePicture();
+    painter.setClipRect(area);
+    painter.fillRect(area, palette().brush(QPalette::Window));
+    painter.drawPixmap(offset_, 0, picture_);
+}
+
+void TitleStrip::present(const QRect& area, ui::Send send) {
+    const QRect shown = area.intersected(rect());
+    if (shown.isEmpty()) return;
+    ui::X11WindowPixels* pixels = directPixels();
+    if (!pixels) {
+        if (!drawsDirectly()) repaint(shown);
+        return;
+    }
+    if (presentFromKeptPicture(*pixels, shown, send)) return;
+    // The area is drawn as Qt would draw it, into a picture of the strip,
+    // and only its pixels are sent.
+    if (scratch_.size() != size()) scratch_ = QImage(size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&scratch_);
+        paintArea(painter, shown);
+    }
+    const auto* words = reinterpret_cast<const std::uint32_t*>(scratch_.constBits());
+    const int stride = int(scratch_.bytesPerLine() / 4);
+    pixels->put(words + std::size_t(shown.y()) * std::size_t(stride) + std::size_t(shown.x()),
+                shown.width(), shown.height(), stride, shown.topLeft());
+    pixels->flush(send);
+}
+
+// On a plain ground the text looks the same wherever it stands: the X server
+// keeps a picture of it on that ground, and a step is one copy of it plus the
+// ground filled where the text was. Nothing is painted or sent but that.
+bool TitleStrip::presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect& area,
+                                        ui::Send send) {
+    const QBrush& ground = palette().brush(QPalette::Window);
+    if (ground.style() != Qt::SolidPattern || devicePixelRatioF() != 1.0) return false;
+    makePicture();
+    if (keptStale_) {
+        QImage band(picture_.size(), QImage::Format_RGB32);
+        band.fill(ground.color());
+        QPainter(&band).drawPixmap(0, 0, picture_);
+        pixels.keep(band);
+        keptStale_ = false;
+    }
+    const QRect text = textRect().intersected(area);
+    for (const QRect& part : QRegion(area).subtracted(text))
+        pixels.fill(part, ground.color().rgb());
+    pixels.copyKept(text.translated(-offset_, 0), text.topLeft());
+    pixels.flush(send);
+    return true;
+}
+
+void TitleStrip::paintEvent(QPaintEvent* event) {
+    if (drawsDirectly()) {
+        present(event->rect());
+        return;
     }
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.fillRect(event->rect(), palette().brush(QPalette::Window));
-    painter.drawPixmap(offset_, 0, picture_);
+    paintArea(painter, event->rect());
 }
 
 void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
@@ -126,12 +185,25 @@ void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 VisualBox::VisualBox(int width, int height, QWidget* parent)
-    : QWidget(parent), surface_(width, height) {
+    : ui::DirectPaintWidget(parent), surface_(width, height) {
     setFixedSize(width, height);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void VisualBox::present(ui::Send send) {
+    if (ui::X11WindowPixels* pixels = directPixels()) {
+        pixels->put(surface_.data(), surface_.width(), surface_.height(),
+                    int(surface_.bytesPerLine() / 4), QPoint(0, 0));
+        pixels->flush(send);
+    } else if (!drawsDirectly()) {
+        repaint();
+    }
 }
 
 void VisualBox::paintEvent(QPaintEvent*) {
+    if (drawsDirectly()) {
+        present();
+        return;
+    }
     // The surface's pixels are 0xAARRGGBB words: a QImage over them, no copy.
     const QImage image(reinterpret_cast<const uchar*>(surface_.data()), surface_.width(),
                        surface_.height(), surface_.bytesPerLine(), QImage::Format_RGB32);

@@ -3,7 +3,10 @@
 // for seeking, labels that report clicks, and the paint box of the built-in
 // visual, which shows a raster surface of its own.
 
+#include "ui/DirectPaintWidget.h"
 #include "vis/Surface.h"
+
+#include <QImage>
 
 #include <QLabel>
 #include <QPixmap>
@@ -51,7 +54,8 @@ protected:
 // when the text, font, palette, enabled state or pixel ratio change; a step
 // of the title repaints only the strip's pixels that the text leaves or
 // enters, with no child widget moved and nothing under the strip repainted.
-class TitleStrip : public QWidget {
+// On X11 those pixels go straight to the strip's own window.
+class TitleStrip : public ui::DirectPaintWidget {
     Q_OBJECT
 public:
     TitleStrip(const QString& text, QWidget* parent);
@@ -62,9 +66,12 @@ public:
     // would stand).
     int offset() const { return offset_; }
     void setOffset(int left) { update(moveText(left)); }
-    // Moves the text and returns what must be repainted (the owner repaints
-    // it, maybe with other widgets in one pass).
+    // Moves the text and returns what must be shown again (the owner shows
+    // it with present, maybe with other widgets in one pass).
     QRect moveText(int left);
+    // Shows the area as it is now (on X11 sent at once or with the next
+    // X11WindowPixels::sendPending).
+    void present(const QRect& area, ui::Send send = ui::Send::Now);
     // The size a label sized to the text has.
     QSize textSize() const { return textSize_; }
     // How many times the picture of the text has been made.
@@ -82,21 +89,29 @@ protected:
 private:
     QRect textRect() const { return {offset_, 0, textSize_.width(), textSize_.height()}; }
     void measure();
+    void makePicture();
+    void paintArea(QPainter& painter, const QRect& area);
+    bool presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect& area, ui::Send send);
 
     QString text_;
     QSize textSize_;
     int offset_ = 0;
     QPixmap picture_;
+    QImage scratch_; // what is drawn for the strip's own window
     bool stale_ = true;
+    bool keptStale_ = true; // the X server's picture of the text must be made again
     int made_ = 0;
 };
 
-// Paints the surface 1:1; the owner draws into surface() and calls update().
-class VisualBox : public QWidget {
+// Shows the surface 1:1 (on X11 sent straight to the box's own window); the
+// owner draws into surface() and calls present().
+class VisualBox : public ui::DirectPaintWidget {
     Q_OBJECT
 public:
     VisualBox(int width, int height, QWidget* parent);
     vis::Surface& surface() { return surface_; }
+    // Shows the surface as it is now (sent as TitleStrip::present says).
+    void present(ui::Send send = ui::Send::Now);
 
 signals:
     void clicked();
