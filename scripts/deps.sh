@@ -36,6 +36,8 @@ PACKAGES=(
   openbox
   # a desktop sound server of the tests' own (playback heard through its monitor)
   pulseaudio pulseaudio-utils
+  # the desktop's readers and clients the desktop tests check the player with
+  desktop-file-utils xdg-utils libglib2.0-bin playerctl lintian appstream
 )
 if [ "${1:-}" = "--bench" ]; then
   # peer players of the CPU benchmark (bench/cpu)

@@ -1,9 +1,12 @@
 #include "app/Startup.h"
 
+#include "app/DesktopServices.h"
+#include "app/HandOver.h"
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
 #include "app/TerminationSignals.h"
+#include "common/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
@@ -50,6 +53,7 @@ int runVelmora(int argc, char** argv) {
                 running, [running] { running->close(); }, Qt::QueuedConnection);
     });
 
+    const std::vector<std::string> args(argv + 1, argv + argc);
     platform::InstanceLock lock;
     switch (lock.acquire("Velmora")) {
     case platform::InstanceLock::Result::Failed:
@@ -57,6 +61,11 @@ int runVelmora(int argc, char** argv) {
         tell(QMessageBox::Critical, "Error memory allocation.");
         return 1;
     case platform::InstanceLock::Result::AlreadyRunning:
+        // Files opened while the player runs go to the running copy, which
+        // plays them; this copy then ends without a word.
+        if (!fileArguments(args).empty() &&
+            sendToRunningCopy(handOverSocketPath(lock.path().parent_path()), args, 5000))
+            return 0;
         tell(QMessageBox::Information, "Velmora is already running");
         return 0;
     case platform::InstanceLock::Result::Acquired:
@@ -68,12 +77,12 @@ int runVelmora(int argc, char** argv) {
     splash->show();
     QApplication::processEvents();
 
-    const std::vector<std::string> args(argv + 1, argv + argc);
     int result = 0;
     {
         ProgramWindows windows(args);
         splash.reset();
         if (!windows.created()) return 1;
+        DesktopServices desktop(windows, lock.path().parent_path());
         MainWindow& mainWindow = windows.mainWindow();
         QObject::connect(&mainWindow, &MainWindow::closeAccepted, &application,
                          &QApplication::quit);

@@ -82,6 +82,7 @@ public:
     void AddFile(const QString& path);
     void addSortedPaths(const QStringList& paths, bool inUpdate);
     void addFolder(const QString& folder); // "Add Dir" once a folder is chosen
+    void AddFileDialog();                  // "Add File" (also the main window's Ctrl+O)
     void RemoveSelected();
     void RemoveAll();
     void RemoveBadFiles();
@@ -153,7 +154,6 @@ private:
     void setFormat(int format);
     void setSearchEngineVisible(bool visible);
     void searchTextChanged();
-    void AddFileDialog();
     void AddDirDialog();
     void OpenPlaylistDialog();
     void SavePlaylistDialog();

@@ -1,0 +1,50 @@
+#pragma once
+// What makes the player a citizen of the Linux desktop while it runs: it
+// takes the files of a second start (HandOver.h), answers the desktop's media
+// controls (MPRIS2) and gives the main window its keys and right-click menu.
+
+#include "app/HandOver.h"
+#include "player/mpris/Mpris.h"
+
+#include <QObject>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+
+class QMenu;
+
+namespace velmora::app {
+
+class ProgramWindows;
+
+class DesktopServices : public QObject {
+    Q_OBJECT
+public:
+    // lockFolder: where the instance lock lives (the hand-over socket goes
+    // beside it). Problems (no session bus, a socket that cannot be made)
+    // are told on standard error; the player runs on without that service.
+    DesktopServices(ProgramWindows& windows, const std::filesystem::path& lockFolder);
+    ~DesktopServices() override;
+
+    // Adds the paths as the command line would and plays the first of them,
+    // then brings the main window to the front.
+    void openFiles(const QStringList& paths);
+    void raiseMainWindow();
+
+    // The keys of the main window, one line each ("Space\tplay or pause"),
+    // for the About text.
+    static QString keyHelp();
+
+    QMenu* contextMenu() { return menu_; }
+
+private:
+    void installKeys();
+    void buildContextMenu();
+
+    ProgramWindows& windows_;
+    HandOverServer handOver_;
+    std::unique_ptr<player::MprisService> mpris_;
+    QMenu* menu_ = nullptr;
+};
+
+} // namespace velmora::app
