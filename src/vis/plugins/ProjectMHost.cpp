@@ -1,0 +1,199 @@
+#include "vis/plugins/ProjectMHost.h"
+
+#include "common/ProfileFile.h"
+#include "vis/plugins/EglContext.h"
+
+#include <libprojectM/projectM.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#ifndef VELMORA_PROJECTM_PRESETS
+#define VELMORA_PROJECTM_PRESETS "/usr/share/projectM/presets"
+#endif
+
+namespace velmora::vis::plugins {
+
+namespace fs = std::filesystem;
+
+ProjectMSettings loadProjectMSettings(const fs::path& file) {
+    const ProfileFile ini = ProfileFile::load(file);
+    ProjectMSettings s;
+    s.presetSeconds =
+        std::clamp(ini.readInteger("projectM", "PresetSeconds", s.presetSeconds), 0, 3600);
+    s.hardCuts = ini.readBool("projectM", "HardCuts", s.hardCuts);
+    s.beatSensitivity =
+        float(std::clamp(ini.readInteger("projectM", "BeatSensitivity", 10), 1, 50)) / 10.0f;
+    s.meshX = std::clamp(ini.readInteger("projectM", "MeshX", s.meshX), 8, 128);
+    s.meshY = std::clamp(ini.readInteger("projectM", "MeshY", s.meshY), 6, 96);
+    return s;
+}
+
+bool saveProjectMSettings(const fs::path& file, const ProjectMSettings& s, std::string* error) {
+    ProfileFile ini = ProfileFile::load(file);
+    ini.writeInteger("projectM", "PresetSeconds", s.presetSeconds);
+    ini.writeBool("projectM", "HardCuts", s.hardCuts);
+    ini.writeInteger("projectM", "BeatSensitivity", int(std::lround(s.beatSensitivity * 10)));
+    ini.writeInteger("projectM", "MeshX", s.meshX);
+    ini.writeInteger("projectM", "MeshY", s.meshY);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    return ini.save(file, error);
+}
+
+std::vector<fs::path> presetFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->path().extension() == ".milk" && it->is_regular_file(typeError))
+            files.push_back(it->path());
+    }
+    // By the name shown (the stem), so "A.milk" comes before "A (Remix).milk".
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.stem().string() < b.stem().string();
+    });
+    return files;
+}
+
+ProjectMKind::ProjectMKind(std::vector<fs::path> folders, ProjectMSettings settings)
+    : folders_(std::move(folders)), settings_(settings) {}
+
+fs::path ProjectMKind::systemPresetFolder() {
+    return VELMORA_PROJECTM_PRESETS;
+}
+
+std::vector<PluginEntry> ProjectMKind::findPlugins() const {
+    std::vector<PluginEntry> plugins;
+    for (const fs::path& root : folders_) {
+        std::vector<PluginEntry> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_directory(typeError) || presetFiles(it->path()).empty()) continue;
+            found.push_back({it->path().filename().string(), it->path(), {}});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const PluginEntry& a, const PluginEntry& b) { return a.name < b.name; });
+        plugins.insert(plugins.end(), found.begin(), found.end());
+    }
+    return plugins;
+}
+
+std::vector<std::string> ProjectMKind::modules(const PluginEntry& plugin) const {
+    std::vector<std::string> names;
+    for (const fs::path& file : presetFiles(plugin.path))
+        names.push_back(file.stem().string());
+    return names;
+}
+
+namespace {
+
+class ProjectMRenderer : public Renderer {
+public:
+    ProjectMRenderer(fs::path folder, int module, ProjectMSettings settings)
+        : folder_(std::move(folder)), module_(module), settings_(settings) {}
+    ~ProjectMRenderer() override {
+        // projectM frees its GL objects: the context must still be current.
+        projectM_.reset();
+    }
+
+    bool start(int width, int height, std::string* error) override {
+        if (!gl_.create(width, height, error)) return false;
+        const std::vector<fs::path> presets = presetFiles(folder_);
+        if (presets.empty()) {
+            if (error) *error = "the folder holds no presets";
+            return false;
+        }
+        projectM::Settings s;
+        s.meshX = settings_.meshX;
+        s.meshY = settings_.meshY;
+        s.fps = 30;
+        s.textureSize = 512;
+        s.windowWidth = gl_.width();
+        s.windowHeight = gl_.height();
+        s.presetURL = folder_.string();
+        s.presetDuration = settings_.presetSeconds > 0 ? settings_.presetSeconds : 3600;
+        s.smoothPresetDuration = 3;
+        s.hardcutEnabled = settings_.hardCuts;
+        s.beatSensitivity = settings_.beatSensitivity;
+        s.shuffleEnabled = false;
+        try {
+            projectM_ = std::make_unique<projectM>(s, projectM::FLAG_DISABLE_PLAYLIST_LOAD);
+            // One rating for each of projectM's rating kinds (hard and soft
+            // cut), at its middle value.
+            const RatingList ratings{3, 3};
+            for (const fs::path& preset : presets)
+                projectM_->addPresetURL(preset.string(), preset.stem().string(), ratings);
+            projectM_->setPresetLock(settings_.presetSeconds == 0);
+            setModule(module_);
+        } catch (const std::exception& e) {
+            if (error) *error = std::string("projectM did not start: ") + e.what();
+            projectM_.reset();
+            return false;
+        }
+        return true;
+    }
+
+    void resize(int width, int height) override {
+        if (!projectM_ || (width == gl_.width() && height == gl_.height())) return;
+        gl_.resize(width, height);
+        projectM_->projectM_resetGL(gl_.width(), gl_.height());
+    }
+
+    void setModule(int index) override {
+        module_ = index;
+        if (!projectM_ || projectM_->getPlaylistSize() == 0) return;
+        const unsigned count = projectM_->getPlaylistSize();
+        projectM_->selectPreset(index >= 0 && unsigned(index) < count ? unsigned(index) : 0u, true);
+    }
+
+    void setTrack(const TrackFacts& facts) override {
+        if (projectM_) projectM_->projectM_setTitle(facts.title);
+    }
+
+    void click(int x, int y) override {
+        // projectM takes touches in 0..1 of the frame; a press leaves a
+        // waveform where it lands.
+        if (!projectM_ || gl_.width() < 1 || gl_.height() < 1) return;
+        projectM_->touch(float(x) / float(gl_.width()), float(y) / float(gl_.height()), 1, 0);
+    }
+
+    void addAudio(const AudioBlock& block) override {
+        if (!projectM_ || block.frames <= 0 || !block.samples) return;
+        if (block.channels == 2) {
+            projectM_->pcm()->addPCM16Data(block.samples, short(std::min(block.frames, 4096)));
+            return;
+        }
+        // Mono: the same samples on both sides.
+        stereo_.resize(std::size_t(block.frames) * 2);
+        for (int i = 0; i < block.frames; ++i)
+            stereo_[2 * std::size_t(i)] = stereo_[2 * std::size_t(i) + 1] = block.samples[i];
+        projectM_->pcm()->addPCM16Data(stereo_.data(), short(std::min(block.frames, 4096)));
+    }
+
+    bool render(Surface& target) override {
+        if (!projectM_) return false;
+        gl_.bind();
+        projectM_->renderFrame();
+        gl_.readPixels(target);
+        return true;
+    }
+
+private:
+    fs::path folder_;
+    int module_;
+    ProjectMSettings settings_;
+    EglContext gl_;
+    std::unique_ptr<projectM> projectM_;
+    std::vector<std::int16_t> stereo_;
+};
+
+} // namespace
+
+std::unique_ptr<Renderer> ProjectMKind::makeRenderer(const PluginEntry& plugin, int module) const {
+    return std::make_unique<ProjectMRenderer>(plugin.path, module, settings_);
+}
+
+} // namespace velmora::vis::plugins

@@ -1,0 +1,250 @@
+// The render thread: starting never waits for the plug-in to load, stopping
+// joins within its limit (a plug-in stuck in a frame is left to end alone,
+// never freed under it), start/stop cycles leave no thread behind; the
+// playing channel's sound and facts as the plug-ins get them.
+#include "vis/plugins/ChannelSound.h"
+#include "vis/plugins/LibvisualHost.h"
+#include "vis/plugins/PluginRunner.h"
+
+#include "audio/Fixtures.h"
+#include "support/TempDir.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace velmora;
+using namespace velmora::vis;
+using namespace velmora::vis::plugins;
+using namespace std::chrono_literals;
+using velmora::test::waitFor;
+
+namespace {
+
+// A latch the test opens; a renderer waits on it in start or in render.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<bool> waiting{false};
+    void release() {
+        const std::lock_guard guard(mutex);
+        open = true;
+        cv.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex);
+        waiting = true;
+        cv.wait(lock, [&] { return open; });
+        waiting = false;
+    }
+};
+
+struct Counts {
+    std::atomic<int> alive{0};
+    std::atomic<int> frames{0};
+    std::atomic<int> module{-1};
+    std::atomic<int> clicks{0};
+    std::atomic<int> width{0};
+};
+
+class FakeRenderer : public Renderer {
+public:
+    FakeRenderer(Counts& counts, Gate* startGate = nullptr, Gate* renderGate = nullptr)
+        : counts_(counts), startGate_(startGate), renderGate_(renderGate) {
+        ++counts_.alive;
+    }
+    ~FakeRenderer() override { --counts_.alive; }
+    bool start(int width, int, std::string*) override {
+        if (startGate_) startGate_->pass();
+        counts_.width = width;
+        return true;
+    }
+    void resize(int width, int) override { counts_.width = width; }
+    void setModule(int index) override { counts_.module = index; }
+    void setTrack(const TrackFacts&) override {}
+    void click(int, int) override { ++counts_.clicks; }
+    void addAudio(const AudioBlock&) override {}
+    bool render(Surface& target) override {
+        if (renderGate_ && counts_.frames > 0) renderGate_->pass();
+        target.resize(4, 4);
+        target.fill(0x0000FF);
+        ++counts_.frames;
+        return true;
+    }
+
+private:
+    Counts& counts_;
+    Gate* startGate_;
+    Gate* renderGate_;
+};
+
+// Sound that always plays: a constant block.
+class SteadySound : public SoundSource {
+public:
+    bool read(AudioBlock& block) override {
+        block = {samples_.data(), 512, 2, 44100};
+        return playing;
+    }
+    std::atomic<bool> playing{true};
+
+private:
+    std::vector<std::int16_t> samples_ = std::vector<std::int16_t>(1024, 1000);
+};
+
+} // namespace
+
+TEST(PluginRunner, StartReturnsBeforeThePluginHasLoaded) {
+    Counts counts;
+    Gate loading;
+    PluginRunner runner(std::make_shared<SteadySound>());
+    runner.start(std::make_unique<FakeRenderer>(counts, &loading), 400, 170);
+    // start() came back while the renderer still loads on its thread.
+    ASSERT_TRUE(waitFor([&] { return loading.waiting.load(); }));
+    EXPECT_EQ(runner.status(), PluginRunner::Status::Starting);
+    loading.release();
+    ASSERT_TRUE(waitFor([&] { return runner.status() == PluginRunner::Status::Running; }));
+    ASSERT_TRUE(waitFor([&] { return runner.frames() >= 2; }));
+    EXPECT_EQ(counts.width, 400);
+    EXPECT_TRUE(runner.stop());
+    EXPECT_EQ(counts.alive, 0);
+}
+
+TEST(PluginRunner, RequestsReachTheRendererAndFramesReachTheOwner) {
+    Counts counts;
+    PluginRunner runner(std::make_shared<SteadySound>());
+    std::atomic<int> calls{0};
+    runner.setFrameCallback([&] { ++calls; });
+    runner.start(std::make_unique<FakeRenderer>(counts), 400, 170);
+    runner.setModule(7);
+    runner.click(10, 20);
+    runner.resize(640, 480);
+    ASSERT_TRUE(waitFor([&] {
+        return counts.module == 7 && counts.clicks == 1 && counts.width == 640 &&
+               runner.frames() >= 3;
+    }));
+    EXPECT_GE(calls.load(), 3);
+    EXPECT_TRUE(runner.showing());
+    std::uint32_t pixel = 0;
+    runner.withFrame([&](const Surface& s) { pixel = s.pixel(0, 0); });
+    EXPECT_EQ(pixel, 0xFFFF0000u);
+}
+
+TEST(PluginRunner, NothingPlayingShowsNoFrames) {
+    Counts counts;
+    auto sound = std::make_shared<SteadySound>();
+    PluginRunner runner(sound);
+    runner.start(std::make_unique<FakeRenderer>(counts), 400, 170);
+    ASSERT_TRUE(waitFor([&] { return runner.showing(); }));
+    sound->playing = false;
+    ASSERT_TRUE(waitFor([&] { return !runner.showing(); }));
+    const auto frames = runner.frames();
+    sound->playing = true;
+    ASSERT_TRUE(waitFor([&] { return runner.frames() > frames && runner.showing(); }));
+}
+
+TEST(PluginRunner, AStuckPluginIsLeftToEndAloneAfterTheLimit) {
+    Counts counts;
+    Gate stuck;
+    const int threadsBefore = PluginRunner::liveThreads();
+    {
+        PluginRunner runner(std::make_shared<SteadySound>());
+        runner.start(std::make_unique<FakeRenderer>(counts, nullptr, &stuck), 400, 170);
+        ASSERT_TRUE(waitFor([&] { return stuck.waiting.load(); }));
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(runner.stop(100ms)) << "the frame never ends: stop gives up";
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+        EXPECT_EQ(runner.status(), PluginRunner::Status::Idle);
+        // The renderer is still in its frame: nothing freed it under the thread.
+        EXPECT_EQ(counts.alive, 1);
+    }
+    stuck.release();
+    // Once its frame ends the thread frees its renderer itself and ends.
+    ASSERT_TRUE(waitFor([&] { return counts.alive == 0; }));
+    ASSERT_TRUE(waitFor([&] { return PluginRunner::liveThreads() == threadsBefore; }));
+}
+
+TEST(PluginRunner, StartStopCyclesWithARealActorLeaveNothingBehind) {
+    LibvisualKind kind;
+    const int threadsBefore = PluginRunner::liveThreads();
+    PluginRunner runner(std::make_shared<SteadySound>());
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        // Each start ends the instance before: at most one thread of ours.
+        runner.start(kind.makeRenderer({"scope", {}, "lv_scope"}, 0), 200, 100);
+        EXPECT_LE(PluginRunner::liveThreads(), threadsBefore + 1);
+        if (cycle % 5 == 0) {
+            ASSERT_TRUE(waitFor([&] { return runner.frames() >= 1; }));
+        }
+    }
+    EXPECT_NE(runner.status(), PluginRunner::Status::Failed) << runner.failure();
+    EXPECT_TRUE(runner.stop());
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+}
+
+TEST(PluginRunner, AFailedStartSaysWhy) {
+    LibvisualKind kind;
+    PluginRunner runner(std::make_shared<SteadySound>());
+    runner.start(kind.makeRenderer({"none", {}, "no_such_actor"}, 0), 200, 100);
+    ASSERT_TRUE(waitFor([&] { return runner.status() == PluginRunner::Status::Failed; }));
+    EXPECT_NE(runner.failure().find("no_such_actor"), std::string::npos);
+}
+
+// The sound and the facts come from the channel as it is: a mono 22050 Hz
+// file is one channel at 22050 Hz, not stereo at 44.1 kHz.
+class ChannelSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(engine.init(-1, 44100)); }
+    void TearDown() override { engine.free(); }
+    audio::Handle open(std::uint32_t rate, unsigned channels, audio::ChannelFlags flags = {}) {
+        const std::string path = dir.file("tone" + std::to_string(rate) + ".wav");
+        audio::test::writeWav(path, rate, channels, rate * 2, audio::test::sine(440, 0.5, rate));
+        return engine.streamCreateFile(path, 0, 0, flags);
+    }
+    test::TempDir dir;
+    audio::Engine engine;
+};
+
+TEST_F(ChannelSoundTest, FactsCarryTheRealRateAndChannels) {
+    struct Case {
+        std::uint32_t rate;
+        unsigned channels;
+    };
+    for (const Case c : {Case{22050, 1}, Case{48000, 2}, Case{11025, 2}}) {
+        const audio::Handle channel = open(c.rate, c.channels);
+        ASSERT_NE(channel, 0u);
+        const TrackFacts facts = trackFactsOf(engine, channel, "Artist - Title");
+        EXPECT_EQ(facts.rate, c.rate);
+        EXPECT_EQ(facts.channels, int(c.channels));
+        EXPECT_EQ(facts.title, "Artist - Title");
+        EXPECT_NEAR(facts.lengthSeconds, 2.0, 0.01);
+        engine.streamFree(channel);
+    }
+    EXPECT_EQ(trackFactsOf(engine, 0, "x").rate, 0u);
+}
+
+TEST_F(ChannelSoundTest, ReadsThePlayingChannelsSamplesOnly) {
+    for (const auto flags : {audio::ChannelFlags{}, audio::ChannelFlags::SampleFloat}) {
+        const audio::Handle channel = open(22050, 1, flags);
+        ASSERT_NE(channel, 0u);
+        ChannelSound sound(engine);
+        sound.setChannel(channel);
+        AudioBlock block;
+        EXPECT_FALSE(sound.read(block)) << "not playing yet";
+        ASSERT_TRUE(engine.channelPlay(channel, false));
+        bool loud = false;
+        ASSERT_TRUE(waitFor([&] {
+            if (!sound.read(block)) return false;
+            for (int i = 0; i < block.frames; ++i)
+                loud = loud || std::abs(block.samples[i]) > 8000;
+            return loud;
+        }));
+        EXPECT_EQ(block.channels, 1);
+        EXPECT_EQ(block.rate, 22050u);
+        engine.channelStop(channel);
+        EXPECT_FALSE(sound.read(block));
+        engine.streamFree(channel);
+    }
+}
