@@ -98,12 +98,9 @@ void MainWindow::setLevelTimer(bool on) {
 void MainWindow::itemStarted(int row) {
     PlaylistWindow* pl = instances_.playlist;
     PositionTimer.start();
-    if (instances_.equalizer) {
-        instances_.equalizer->resetLevelMeters();
-        // The equalizer's effects go on every new channel.
-        instances_.equalizer->ApplyEffects();
-        instances_.equalizer->SetDSP_Auto();
-    }
+    // The equalizer has put its effects on the new channel before it started
+    // (Player::channelOpened); its meters start again from 0.
+    if (instances_.equalizer) instances_.equalizer->resetLevelMeters();
     const player::ChannelFacts& facts = player_.facts();
     if (!facts.fallback) setLevelTimer(true);
     // The label ends with the tempo text, or the rate below for a channel.

@@ -48,8 +48,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     instances_.playlist = playlist_.get();
     noteReadProblem(playlist_->startupReadProblem());
     mainWindow_->connectPlaylist();
-    equalizer_ = std::make_unique<EqualizerWindow>(config());
+    equalizer_ = std::make_unique<EqualizerWindow>(config(), player_.get());
     instances_.equalizer = equalizer_.get();
+    QObject::connect(equalizer_.get(), &EqualizerWindow::readout, mainWindow_->lblInfo,
+                     &QLabel::setText);
     visualizer_ = std::make_unique<VisualizerWindow>(config());
     instances_.visualizer = visualizer_.get();
     {
@@ -62,8 +64,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     tagEditor_->setPlaylist(&playlist_->playlist());
     tagEditor_->setEngine(*engine_);
     instances_.tagEditor = tagEditor_.get();
-    presetWindow_ = std::make_unique<PresetWindow>();
+    presetWindow_ = std::make_unique<PresetWindow>(
+        equalizer_.get(), mainWindow_->appDir / equalizer::kPresetFileName);
     instances_.presetWindow = presetWindow_.get();
+    equalizer_->setPresetWindow(presetWindow_.get());
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
                      &TagEditorWindow::toggle);

@@ -124,6 +124,7 @@ void Player::playRow(int index) {
     } else {
         const std::uint64_t length = engine_.channelGetLength(channel_);
         progressScale_ = progressForBytes(length == audio::kBadPosition ? 0 : std::int64_t(length));
+        emit channelOpened(channel_);
         engine_.channelPlay(channel_, false);
     }
     endTimer_.start();

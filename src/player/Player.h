@@ -148,6 +148,10 @@ signals:
     // A row started playing (channel or fallback): windows refresh their
     // title and time, the equalizer applies its effects to channel().
     void itemStarted(int row);
+    // A row's channel is open, its sound settings applied, and it is about to
+    // start: what goes onto it now (the equalizer's effects) is heard from
+    // its first sample. Not for the media framework's player.
+    void channelOpened(std::uint32_t channel);
     void stateChanged(velmora::player::PlayState state);
     // A row could not be played.
     void playFailed(int row, velmora::player::PlayProblem problem);

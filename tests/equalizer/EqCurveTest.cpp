@@ -77,10 +77,18 @@ struct RowCase {
     int lineRow;
 };
 
-class EqCurveRows : public ::testing::TestWithParam<RowCase> {};
+const RowCase kRowCases[] = {
+    {"all in the middle", 0, 0, 16, 16},
+    // the gain at the top: its line 12 pixels above the middle
+    {"gain at the top", 0, -12, 16, 4},
+    {"bands at the top, gain at the bottom", -15, 12, 1, 28},
+    {"bands at the bottom", 15, 0, 31, 16},
+};
+
+class EqCurveRows : public ::testing::TestWithParam<int> {};
 
 TEST_P(EqCurveRows, CurveAndLine) {
-    const RowCase& c = GetParam();
+    const RowCase& c = kRowCases[GetParam()];
     vis::Surface s(kStripWidth, kStripHeight);
     SliderPositions sliders;
     sliders.bands.fill(c.bands);
@@ -95,13 +103,7 @@ TEST_P(EqCurveRows, CurveAndLine) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strip, EqCurveRows,
-    ::testing::Values(RowCase{"all in the middle", 0, 0, 16, 16},
-                      // the gain at the top: its line 12 pixels above the middle
-                      RowCase{"gain at the top", 0, -12, 16, 4},
-                      RowCase{"bands at the top, gain at the bottom", -15, 12, 1, 28},
-                      RowCase{"bands at the bottom", 15, 0, 31, 16}));
+INSTANTIATE_TEST_SUITE_P(Strip, EqCurveRows, ::testing::Range(0, int(std::size(kRowCases))));
 
 TEST(EqCurve, GainLineColour) {
     EXPECT_EQ(gainLineColour(kCyan), kLineCyan);

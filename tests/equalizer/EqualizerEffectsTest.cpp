@@ -7,6 +7,7 @@
 
 #include "audio/Fixtures.h"
 #include "audio/output/NullOutput.h"
+#include "equalizer/EqualizerTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 using namespace audio;
 using namespace audio::test;
 using namespace velmora::equalizer;
+using velmora::equalizer::test::countEffects;
+using velmora::equalizer::test::db;
+using velmora::equalizer::test::EffectCounts;
 namespace fx = audio::effects;
 
 namespace {
@@ -21,57 +25,11 @@ namespace {
 constexpr std::uint32_t kRate = 44100;
 constexpr double kToneAmplitude = 0.02; // each tone -34 dBFS: below the compressor's threshold
 
-struct EffectCounts {
-    int eq = 0, compressor = 0, reverb = 0, damp = 0;
-    bool operator==(const EffectCounts&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const EffectCounts& c) {
-    return os << "eq " << c.eq << ", compressor " << c.compressor << ", reverb " << c.reverb
-              << ", damp " << c.damp;
-}
-
-// The live effects of each type: reading an effect's settings succeeds only
-// on a handle that still exists.
-EffectCounts countEffects(Engine& engine) {
-    EffectCounts c;
-    for (Handle h = 1; h < 300; ++h) {
-        fx::Parameters p = fx::PeakEqParameters{};
-        if (engine.fxGetParameters(h, p)) ++c.eq;
-        p = fx::CompressorParameters{};
-        if (engine.fxGetParameters(h, p)) ++c.compressor;
-        p = fx::ReverbParameters{};
-        if (engine.fxGetParameters(h, p)) ++c.reverb;
-        p = fx::DampParameters{};
-        if (engine.fxGetParameters(h, p)) ++c.damp;
-    }
-    return c;
-}
-
 template <class T>
 T settingsOf(Engine& engine, Handle fx, T start = {}) {
     fx::Parameters p = start;
     EXPECT_TRUE(engine.fxGetParameters(fx, p));
     return std::get<T>(p);
-}
-
-// The amplitude of a tone of `hz` in the left channel of interleaved stereo
-// frames (Goertzel over a whole number of its periods).
-double toneAmplitude(const std::vector<float>& stereo, double hz) {
-    const std::size_t n = stereo.size() / 2;
-    const double w = 2.0 * M_PI * hz / kRate;
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double s = stereo[i * 2] + 2.0 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
-    return 2.0 * std::sqrt(power) / double(n);
-}
-
-double db(double ratio) {
-    return 20.0 * std::log10(ratio);
 }
 
 class EqualizerOnEngine : public ::testing::Test {
@@ -100,7 +58,8 @@ protected:
         output->pull(kRate * 3 / 10);
         const std::vector<float> heard = output->pull(kRate / 10);
         engine.channelStop(channel);
-        return {toneAmplitude(heard, 1000), toneAmplitude(heard, 8000)};
+        return {velmora::equalizer::test::toneAmplitude(heard, 1000, kRate),
+                velmora::equalizer::test::toneAmplitude(heard, 8000, kRate)};
     }
 
     TempDir dir;
