@@ -217,6 +217,10 @@ TEST(MainWindow, FileIdTagsShowsAndHidesTheTagEditor) {
     ProgramFolder folder;
     app::ProgramWindows windows({}, folder.path());
     auto& w = windows.instances();
+    // Shown only while the playlist has a focused row.
+    emit w.playlist->fileIdTagsRequested();
+    EXPECT_FALSE(w.tagEditor->isVisible());
+    w.playlist->playlist().AddFile((folder.path() / "a.mid").string());
     emit w.playlist->fileIdTagsRequested();
     EXPECT_TRUE(w.tagEditor->isVisible());
     emit w.playlist->fileIdTagsRequested();
