@@ -74,7 +74,7 @@ void TitleStrip::setText(const QString& text) {
     text_ = text;
     measure();
     stale_ = true;
-    update(before.united(textRect()));
+    redraw(before.united(textRect()));
 }
 
 QRect TitleStrip::moveText(int left) {
@@ -93,7 +93,7 @@ void TitleStrip::changeEvent(QEvent* event) {
     case QEvent::EnabledChange:
     case QEvent::StyleChange:
         stale_ = true;
-        update();
+        redraw();
         break;
     default:
         break;
@@ -168,11 +168,12 @@ bool TitleStrip::presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect
     return true;
 }
 
+void TitleStrip::exposed() {
+    present(rect());
+}
+
 void TitleStrip::paintEvent(QPaintEvent* event) {
-    if (drawsDirectly()) {
-        present(event->rect());
-        return;
-    }
+    if (drawsDirectly()) return; // its own window covers it
     QPainter painter(this);
     painter.setClipRegion(event->region());
     paintArea(painter, event->rect());
@@ -199,11 +200,12 @@ void VisualBox::present(ui::Send send) {
     }
 }
 
+void VisualBox::exposed() {
+    present();
+}
+
 void VisualBox::paintEvent(QPaintEvent*) {
-    if (drawsDirectly()) {
-        present();
-        return;
-    }
+    if (drawsDirectly()) return; // its own window covers it
     // The surface's pixels are 0xAARRGGBB words: a QImage over them, no copy.
     const QImage image(reinterpret_cast<const uchar*>(surface_.data()), surface_.width(),
                        surface_.height(), surface_.bytesPerLine(), QImage::Format_RGB32);

@@ -65,7 +65,7 @@ public:
     // The text's left edge in the strip (where a label sized to the text
     // would stand).
     int offset() const { return offset_; }
-    void setOffset(int left) { update(moveText(left)); }
+    void setOffset(int left) { redraw(moveText(left)); }
     // Moves the text and returns what must be shown again (the owner shows
     // it with present, maybe with other widgets in one pass).
     QRect moveText(int left);
@@ -83,6 +83,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void exposed() override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -118,6 +119,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void exposed() override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

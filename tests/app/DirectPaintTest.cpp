@@ -18,14 +18,17 @@ using velmora::app::VisualBox;
 
 namespace {
 
-// The pixels of a widget's own window as the X server holds them.
-QImage windowPixels(QWidget* widget) {
+// The pixels of a widget's place on the screen as the X server holds them.
+QImage screenPixels(QWidget* widget) {
     auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(widget->winId()), 0, 0,
-                      std::uint16_t(widget->width()), std::uint16_t(widget->height()), ~0u),
-        nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(at.x()),
+                                          std::int16_t(at.y()), std::uint16_t(widget->width()),
+                                          std::uint16_t(widget->height()), ~0u),
+                            nullptr);
     if (!reply) return {};
     QImage image(widget->size(), QImage::Format_RGB32);
     const auto* words = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
@@ -34,6 +37,15 @@ QImage windowPixels(QWidget* widget) {
             image.setPixel(x, y, words[y * image.width() + x] | 0xff000000u);
     std::free(reply);
     return image;
+}
+
+// Qt makes every sibling of a native widget native too: the direct widgets
+// keep their native window to themselves.
+int nativeWindowsUnder(QWidget* top) {
+    int count = 0;
+    for (QWidget* child : top->findChildren<QWidget*>())
+        if (child->internalWinId()) ++count;
+    return count;
 }
 
 // The same strip painted by Qt (direct drawing switched off while it is made).
@@ -68,6 +80,7 @@ TEST(DirectPaint, TheMovingTitleReachesTheScreenAsQtWouldPaintIt) {
     settle();
     ASSERT_TRUE(direct.drawsDirectly());
     ASSERT_FALSE(reference->drawsDirectly());
+    EXPECT_EQ(nativeWindowsUnder(&window), 1);
 
     // Steps as the motion modes take them: two pixels left and right, a
     // jump from past the left edge to the right, a text cut at both ends.
@@ -78,13 +91,13 @@ TEST(DirectPaint, TheMovingTitleReachesTheScreenAsQtWouldPaintIt) {
         reference->setOffset(left);
         settle();
         const QImage expected = reference->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(windowPixels(&direct), expected);
+        EXPECT_EQ(screenPixels(&direct), expected);
     }
     // A new text is drawn whole.
     direct.setText("Tide");
     reference->setText("Tide");
     settle();
-    EXPECT_EQ(windowPixels(&direct),
+    EXPECT_EQ(screenPixels(&direct),
               reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
@@ -105,7 +118,7 @@ TEST(DirectPaint, TheVisualsFrameArrivesAsItIs) {
                               std::uint32_t(y * 3 << 8) | std::uint32_t((x ^ y) & 0xff);
         box.present();
         settle();
-        const QImage shown = windowPixels(&box);
+        const QImage shown = screenPixels(&box);
         const QImage expected(reinterpret_cast<const uchar*>(s.data()), s.width(), s.height(),
                               s.bytesPerLine(), QImage::Format_RGB32);
         EXPECT_EQ(shown, expected) << "frame " << frame;
