@@ -419,9 +419,11 @@ bool MainWindow::FormCloseQuery() {
     if (instances_.equalizer) instances_.equalizer->writeConfig(values);
     if (instances_.playlist) instances_.playlist->writeConfig(values);
     if (instances_.visualizer) instances_.visualizer->writeConfig(values);
-    if (instances_.options) instances_.options->writeConfig(values);
+    // A rate the output refused is not saved again; a rate chosen in the
+    // options window since then is.
     if (outputRateReplaced_)
         values.setInteger(ConfigKey::OptionsFrequency, std::int32_t(outputFreq));
+    if (instances_.options) instances_.options->writeConfig(values);
     std::string error;
     if (!writeConfigFile(configPath(), values, &error)) {
         ui::showMessage(QMessageBox::Critical, QString::fromStdString(error), this);
