@@ -196,6 +196,11 @@ std::int32_t ConfigReader::defaultInteger(ConfigKey key) const {
     return row.defaultInteger;
 }
 
+bool ConfigReader::stored(ConfigKey key) const {
+    const ConfigRow& row = configRow(key);
+    return file_.value(row.section, row.name).has_value();
+}
+
 std::int32_t ConfigReader::integer(ConfigKey key) const {
     const ConfigRow& row = configRow(key);
     return file_.readInteger(row.section, row.name, defaultInteger(key));

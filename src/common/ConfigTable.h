@@ -175,6 +175,8 @@ public:
     ColourValue colour(ConfigKey key) const { return ColourValue(integer(key)); }
     ConfigValue value(ConfigKey key) const; // by the key's type
     std::int32_t defaultInteger(ConfigKey key) const;
+    // True when the file holds the key (false: reading it gives its default).
+    bool stored(ConfigKey key) const;
 
     // Every key, as the program would read it.
     ConfigValues readAll() const;

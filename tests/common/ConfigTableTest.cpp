@@ -63,6 +63,14 @@ TEST(ConfigTable, HandWrittenValues) {
     EXPECT_EQ(readerOf("[Playback]\nVolume=abc\n").integer(ConfigKey::PlaybackVolume), 82);
 }
 
+TEST(ConfigTable, StoredTellsAStoredKeyFromADefault) {
+    const auto r = readerOf("[playlist]\ntop=5\n[EQGen]\nLeft=\n");
+    EXPECT_TRUE(r.stored(ConfigKey::PlaylistTop));
+    EXPECT_FALSE(r.stored(ConfigKey::PlaylistLeft));
+    EXPECT_TRUE(r.stored(ConfigKey::EqGenLeft)); // empty, but there
+    EXPECT_FALSE(r.stored(ConfigKey::GeneralTop));
+}
+
 TEST(ConfigTable, WritingAllValuesGivesTheTableOrderAndNeverGain) {
     auto values = readerOf("[Playback]\nRepeat=2\n[EQ]\nGain=7\n").readAll();
     ProfileFile out;
