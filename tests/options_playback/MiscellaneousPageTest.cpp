@@ -18,8 +18,10 @@
 #include "playlist/ui/PlaylistWindow.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
+#include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -306,4 +308,34 @@ TEST(AboutPage, TheTextAndTheBarsThatRunOnlyWhileTheTabIsSeen) {
         return false;
     };
     EXPECT_TRUE(test::qtWaitFor(lit));
+}
+
+TEST(MiscellaneousPage, TheLongestTextsFitTheirControls) {
+    const QFont before = QApplication::font();
+    ui::installInterfaceFont();
+    {
+        Program p("", {"a-soundfont-with-a-long-name.sf2"});
+        MiscellaneousPage& m = p.misc();
+        p.options().tabs()->setCurrentIndex(5);
+        p.options().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.options()));
+        m.BufferlenTrck->setValue(4950);
+        m.FadingTrck->setValue(5000);
+        m.FastProTrck->setValue(0); // "Normal" is the longest of each bar's labels
+        m.SurroundModeTrck->setValue(2);
+        m.SurroundModeTrck->setValue(0);
+        m.RampingTrck->setValue(2);
+        for (QLabel* label : m.findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width());
+            EXPECT_LE(metrics.height(), label->contentsRect().height());
+        }
+        const QFontMetrics metrics(m.ScreenSaverChk->font());
+        EXPECT_LE(metrics.horizontalAdvance(m.ScreenSaverChk->text()) + 20,
+                  m.ScreenSaverChk->width());
+        for (QComboBox* box : {m.ComboFreq, m.MidiF2S})
+            EXPECT_GE(box->width(), 60);
+    }
+    QApplication::setFont(before);
 }
