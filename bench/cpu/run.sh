@@ -5,6 +5,8 @@
 #     (the idle title scrolls, 2 pixels every 33 ms) and with the title still
 #     ("SongBar Moves" 1: nothing on the window moves);
 #  2. playing a 192 kbit/s MP3 with the spectrum (the default visual).
+# Beside them: a bare Qt program with a window and an empty 33 ms timer (the
+# floor under any Qt window that moves something 30 times a second).
 # Every player gets the same audio output: SDL's dummy driver (mpv through its
 # SDL output, --ao=sdl); mpv is also run with --ao=null for reference. mpv
 # plays without a window (its usual audio-only mode); Audacious, where
@@ -129,6 +131,15 @@ printf '%-44s %8s %8s\n' "velmora (spectrum, title still)" "$(velmora idle 1)" "
 # as on platforms other than X11.
 printf '%-44s %8s %8s\n' "velmora (scrolling; VELMORA_QT_PAINTING=1)" \
   "$(VELMORA_QT_PAINTING=1 velmora idle 0)" "$(VELMORA_QT_PAINTING=1 velmora play 0)"
+floor=$build/bench/cpu/qt_timer_floor
+if [ -x "$floor" ]; then
+  "$floor" > "$work/floor.log" 2>&1 &
+  fpid=$!
+  pids+=($fpid)
+  sleep "$settle"
+  printf '%-44s %8s %8s\n' "Qt: a window and an empty 33 ms timer" "$(measure "$fpid")" "-"
+  stop "$fpid"
+fi
 mpv_sdl_play=""
 if command -v mpv >/dev/null; then
   mi=$(mpv_run idle sdl)
