@@ -160,9 +160,22 @@ bool TitleStrip::presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect
         pixels.keep(band);
         keptStale_ = false;
     }
+    // The ground where the text is not: the rows above and below it, and the
+    // columns left and right of it.
     const QRect text = textRect().intersected(area);
-    for (const QRect& part : QRegion(area).subtracted(text))
-        pixels.fill(part, ground.color().rgb());
+    const QRgb colour = ground.color().rgb();
+    if (text.isEmpty()) {
+        pixels.fill(area, colour);
+    } else {
+        pixels.fill(QRect(area.left(), area.top(), area.width(), text.top() - area.top()), colour);
+        pixels.fill(
+            QRect(area.left(), text.bottom() + 1, area.width(), area.bottom() - text.bottom()),
+            colour);
+        pixels.fill(QRect(area.left(), text.top(), text.left() - area.left(), text.height()),
+                    colour);
+        pixels.fill(QRect(text.right() + 1, text.top(), area.right() - text.right(), text.height()),
+                    colour);
+    }
     pixels.copyKept(text.translated(-offset_, 0), text.topLeft());
     pixels.flush(send);
     return true;

@@ -79,7 +79,11 @@ void X11WindowPixels::fill(const QRect& area, QRgb colour) {
     if (area.isEmpty()) return;
     auto* c = static_cast<xcb_connection_t*>(connection_);
     const std::uint32_t pixel = colour | 0xff000000u;
-    xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &pixel);
+    if (!foregroundSet_ || foreground_ != pixel) {
+        xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &pixel);
+        foreground_ = pixel;
+        foregroundSet_ = true;
+    }
     const xcb_rectangle_t r{std::int16_t(area.x()), std::int16_t(area.y()),
                             std::uint16_t(area.width()), std::uint16_t(area.height())};
     xcb_poly_fill_rectangle(c, window_, gc_, 1, &r);
@@ -163,7 +167,7 @@ void X11WindowPixels::flush(Send when) {
 
 void X11WindowPixels::sendPending() {
     if (!unsent) return;
-    if (x11Connection() == unsent) xcb_flush(unsent);
+    xcb_flush(unsent);
     unsent = nullptr;
 }
 

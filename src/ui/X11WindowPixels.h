@@ -55,6 +55,8 @@ private:
     void* connection_ = nullptr; // xcb_connection_t
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
+    std::uint32_t foreground_ = 0; // the fill colour the GC holds
+    bool foregroundSet_ = false;
     std::uint32_t pixmap_ = 0;
     QSize pixmapSize_;
     std::uint8_t depth_ = 0;
