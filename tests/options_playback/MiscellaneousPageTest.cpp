@@ -339,3 +339,22 @@ TEST(MiscellaneousPage, TheLongestTextsFitTheirControls) {
     }
     QApplication::setFont(before);
 }
+
+TEST(MiscellaneousPage, TheFadeTimeSetHereFadesTheEndOfATrack) {
+    Program p;
+    p.misc().FadingTrck->setValue(1000);
+    test::TempDir dir{"velmora-fade"};
+    const std::string tone = dir.file("tone.wav");
+    audio::test::writeWav(tone, 44100, 2, 44100 + 44100 / 5,
+                          [](std::uint64_t, unsigned) { return 0.25f; });
+    p.windows->instances().playlist->AddFile(QString::fromStdString(tone));
+    p.player().playRow(0);
+    const audio::Handle channel = p.player().channel();
+    ASSERT_NE(channel, 0u);
+    // Within the last second the end-of-track tick lowers the channel's volume.
+    ASSERT_TRUE(test::qtWaitFor([&] { return p.player().positionMs() >= 600; }));
+    p.player().endOfTrackTick();
+    float volume = 1.0f;
+    ASSERT_TRUE(p.engine().channelGetAttribute(channel, audio::Attribute::Volume, volume));
+    EXPECT_LT(volume, 0.7f);
+}
