@@ -5,6 +5,7 @@
 // reverse order, so every window created after the main window goes first.
 
 #include "app/AppInstances.h"
+#include "app/WindowBindings.h"
 #include "audio/Engine.h"
 #include "player/Player.h"
 
@@ -30,6 +31,8 @@ public:
     player::Player& player() { return *player_; }
     // False when the main window's start-up ended the program at once.
     bool created() const { return presetWindow_ != nullptr; }
+    // Snapping, the magnifier and the hot keys (null when not created).
+    WindowBindings* bindings() { return bindings_.get(); }
     // What could not be read while the windows were created (config.ini, the
     // saved playlist), each reason once. They are shown in one message as soon
     // as the message loop runs; reportReadProblems() shows them at once.
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<OptionsWindow> options_;
     std::unique_ptr<TagEditorWindow> tagEditor_;
     std::unique_ptr<PresetWindow> presetWindow_;
+    std::unique_ptr<WindowBindings> bindings_; // made last, destroyed first
     std::vector<std::string> readProblems_;
 };
 
