@@ -4,6 +4,7 @@
 #include "common/CommandLine.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
+#include "options/ui/ColorOptionsPage.h"
 #include "options/ui/OptionsWindow.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "tags/editor/TagEditorWindow.h"
@@ -60,6 +61,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
             optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
     }
     instances_.options = options_.get();
+    // The indicator colour chosen on the Color Options tab reaches the
+    // equalizer at once.
+    options_->colorOptionsPage()->setIndicatorTarget(
+        [eq = equalizer_.get()](ColourValue c) { eq->setIndicatorColour(c); });
     tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
     tagEditor_->setPlaylist(&playlist_->playlist());
     tagEditor_->setEngine(*engine_);
@@ -71,8 +76,6 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
                      &TagEditorWindow::toggle);
-    // Places at a first start, snapping, the magnifier and the hot keys.
-    bindings_ = std::make_unique<WindowBindings>(instances_, config());
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
@@ -97,7 +100,6 @@ void ProgramWindows::reportReadProblems() {
 }
 
 ProgramWindows::~ProgramWindows() {
-    bindings_.reset();
     presetWindow_.reset();
     tagEditor_.reset();
     options_.reset();

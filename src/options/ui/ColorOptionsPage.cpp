@@ -60,8 +60,13 @@ ColorOptionsPage::ColorOptionsPage(const OptionsContext& context, QWidget* paren
     // The skin first (its before-change hook puts hue and saturation to 0),
     // then the stored hue and saturation through their bars.
     connect(skins_, &SkinManager::beforeSkinChange, this, &ColorOptionsPage::resetHueAndSaturation);
-    if (!skins_->setSkinName(config.text(ConfigKey::OptionsLoadSkins)))
+    // A stored skin that is not there (yet) shows the built-in look, and its
+    // name is kept for config.ini until another skin is chosen.
+    const std::string stored = config.text(ConfigKey::OptionsLoadSkins);
+    if (!skins_->setSkinName(stored)) {
         skins_->setSkinName(skins::kBuiltInStoredName);
+        missingSkinName_ = stored;
+    }
     sTrackBarHue->setValue(config.integer(ConfigKey::OptionsHue));
     sTrackBarSat->setValue(config.integer(ConfigKey::OptionsSaturation));
 
@@ -166,7 +171,7 @@ void ColorOptionsPage::SkinBoxClick(QListWidgetItem* item) {
     if (!item) return;
     const std::string name = item->text().toStdString();
     if (name == skins::kNoExternalSkins || skins_->isCurrent(name)) return;
-    skins_->setSkinName(name);
+    if (skins_->setSkinName(name)) missingSkinName_.clear();
 }
 
 void ColorOptionsPage::resetHueAndSaturation() {
@@ -230,7 +235,8 @@ void ColorOptionsPage::modeClick(int mode) {
 
 void ColorOptionsPage::writeConfig(ConfigValues& values) const {
     OptionsPage::writeConfig(values);
-    values.setText(ConfigKey::OptionsLoadSkins, skins_->skinName());
+    values.setText(ConfigKey::OptionsLoadSkins,
+                   missingSkinName_.empty() ? skins_->skinName() : missingSkinName_);
     values.setInteger(ConfigKey::OptionsHue, skins_->hue());
     values.setInteger(ConfigKey::OptionsSaturation, skins_->saturation());
     if (visuals_) {

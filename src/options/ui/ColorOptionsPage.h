@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QLabel;
 class QListWidget;
@@ -75,6 +76,7 @@ private:
     SkinManager* skins_;
     std::array<ColourValue, kSwatches> colours_{};
     int checkedMode_ = 0;
+    std::string missingSkinName_; // the stored skin when it could not be loaded
     ColourChooser chooser_;
     std::function<void(ColourValue)> indicatorTarget_;
 };
