@@ -19,7 +19,7 @@ namespace {
 
 // Frames read at a time: large enough to run at the decoder's speed, small
 // enough that Cancel ends the work at once.
-constexpr std::size_t kBlockFrames = 8192;
+constexpr std::size_t kBlockFrames = 16384;
 
 // One word of an encoder command line, quoted so that spaces and quotes in
 // a file name stay part of it.
@@ -132,8 +132,14 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
     }
     report({ConvertStage::Opening, 0, 0});
 
+    // 16 bits are read as 16-bit samples straight from the decoder; every
+    // other width reads floats and converts them once, so 8 and 24 bits are
+    // exact for every source.
+    const bool direct16 = request.bits == 16;
+    const encode::SampleType input =
+        direct16 ? encode::SampleType::Int16 : encode::SampleType::Float32;
     ChainOptions chain = request.chain;
-    chain.sampleFlags = ChannelFlags::SampleFloat;
+    chain.sampleFlags = direct16 ? ChannelFlags::None : ChannelFlags::SampleFloat;
     const ChainResult opened = openWithChain(engine, request.source.string(), chain);
     if (opened.handle == 0) {
         result.outcome = ConvertOutcome::CannotDecode;
@@ -160,9 +166,8 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
         format.rate = info.freq;
         format.bits = std::uint16_t(request.bits);
         std::string error;
-        writer =
-            encode::WavFileEncoder::open(request.destination, format, encode::SampleType::Float32,
-                                         &error, encode::WavFileEncoder::Mode::Replace);
+        writer = encode::WavFileEncoder::open(request.destination, format, input, &error,
+                                              encode::WavFileEncoder::Mode::Replace);
         if (!writer) {
             result.outcome = ConvertOutcome::WriteFailed;
             result.detail = error;
@@ -187,9 +192,10 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
                 : "oggenc -Q -o " + quoted(temporary.string()) + " -";
         // oggenc takes 8, 16 and 24-bit integers or floats: "32 bits" reaches
         // it as the floats themselves.
-        const encode::EncodeFlags width = request.kind == OutputKind::Ogg && request.bits == 32
-                                              ? encode::EncodeFlags::None
-                                              : widthFlag(request.bits);
+        const encode::EncodeFlags width =
+            direct16 || (request.kind == OutputKind::Ogg && request.bits == 32)
+                ? encode::EncodeFlags::None
+                : widthFlag(request.bits);
         encoder = engine.encodeStart(h, line, width);
         if (encoder == 0) {
             fs::remove(temporary, ec);
@@ -201,7 +207,7 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
 
     const std::uint64_t length = engine.channelGetLength(h);
     const bool hasLength = length != kBadPosition && length != 0;
-    std::vector<float> block(kBlockFrames * chans);
+    std::vector<float> block(kBlockFrames * chans); // also holds 16-bit frames
     int lastPercent = -2;
     long long lastSecond = -1;
     bool failed = false;

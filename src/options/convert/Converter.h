@@ -30,7 +30,7 @@ struct ConvertRequest {
     OutputKind kind = OutputKind::Wav;
     int bits = 16; // 8, 16, 24 or 32: the WAV's sample width, and what the encoders are fed
     // Module flags and the module/MIDI rate of the player's settings; the
-    // samples are always read as floats, so every width is exact.
+    // samples are read as floats for every width but 16, so each is exact.
     audio::ChainOptions chain{};
 };
 

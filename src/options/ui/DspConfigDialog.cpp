@@ -26,7 +26,9 @@ float low(const ControlPort& p) {
 }
 float high(const ControlPort& p) {
     const float lo = low(p);
-    float hi = p.maximum.value_or(std::max({1.0f, p.defaultValue, lo + 1.0f}));
+    // Without an upper bound (an amplifier's gain) the slider reaches ten
+    // times the default.
+    float hi = p.maximum.value_or(std::max({1.0f, std::fabs(p.defaultValue) * 10.0f, lo + 1.0f}));
     return hi > lo ? hi : lo + 1.0f;
 }
 bool logScale(const ControlPort& p) {

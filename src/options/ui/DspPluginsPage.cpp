@@ -31,9 +31,13 @@ DspPluginsPage::DspPluginsPage(const OptionsContext& context, QWidget* parent)
     modules_->setObjectName("DspModules");
     config_->setObjectName("configDsp");
     config_->setToolTip("Config");
+    config_->setMinimumWidth(config_->fontMetrics().horizontalAdvance("Config") + 18);
     version_->setReadOnly(true);
     name_->setReadOnly(true);
     modules_->addItem("None");
+    modules_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    modules_->setMinimumContentsLength(8);
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance("Available DSP Plugins: 0000"));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -94,7 +98,10 @@ void DspPluginsPage::startDsp() {
     if (player_) player_->setDspPlugin(0);
     const DspStatus status = session_->start(file);
     if (file) count_->setText(QString("Available DSP Plugins: %1").arg(list_->count() - 1));
+    // A long name shows from its start; the whole of it is its tip.
     name_->setText(QString::fromStdString(status.name));
+    name_->setCursorPosition(0);
+    name_->setToolTip(name_->text());
     version_->setText(QString::fromStdString(status.version));
     modules_->clear();
     for (const std::string& module : status.modules)

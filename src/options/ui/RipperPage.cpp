@@ -54,6 +54,9 @@ RipperPage::RipperPage(const OptionsContext& context, QWidget* parent)
     rip_->setToolTip("Rip 'n' Save");
     cancel_->setToolTip("Cancel");
     cancel_->setEnabled(false);
+    bits_->setMinimumWidth(bits_->fontMetrics().horizontalAdvance("32 bits") + 40);
+    for (QPushButton* b : {open_, fromPlaylist_, rip_, cancel_})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 18);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
