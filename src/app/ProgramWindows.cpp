@@ -76,6 +76,8 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
                      &TagEditorWindow::toggle);
+    // Places at a first start, snapping, the magnifier and the hot keys.
+    bindings_ = std::make_unique<WindowBindings>(instances_, config());
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
@@ -100,6 +102,7 @@ void ProgramWindows::reportReadProblems() {
 }
 
 ProgramWindows::~ProgramWindows() {
+    bindings_.reset();
     presetWindow_.reset();
     tagEditor_.reset();
     options_.reset();
