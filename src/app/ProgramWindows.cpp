@@ -4,8 +4,8 @@
 #include "common/CommandLine.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
-#include "options/ui/ColorOptionsPage.h"
 #include "options/ui/OptionsWindow.h"
+#include "options/ui/VisualizerPage.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
@@ -53,7 +53,7 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     instances_.equalizer = equalizer_.get();
     QObject::connect(equalizer_.get(), &EqualizerWindow::readout, mainWindow_->lblInfo,
                      &QLabel::setText);
-    visualizer_ = std::make_unique<VisualizerWindow>(config());
+    visualizer_ = std::make_unique<VisualizerWindow>(config(), player_.get());
     instances_.visualizer = visualizer_.get();
     {
         const ConfigReader optionsConfig = config();
@@ -61,10 +61,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
             optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
     }
     instances_.options = options_.get();
-    // The indicator colour chosen on the Color Options tab reaches the
-    // equalizer at once.
-    options_->colorOptionsPage()->setIndicatorTarget(
-        [eq = equalizer_.get()](ColourValue c) { eq->setIndicatorColour(c); });
+    // The stored visualisation plug-in starts (on a thread of its own), and
+    // again whenever the program comes back from being minimised.
+    options_->visualizerPage()->attachVisualizer(visualizer_.get());
+    visualizer_->restartOnRestoreOf(mainWindow_.get());
     tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
     tagEditor_->setPlaylist(&playlist_->playlist());
     tagEditor_->setEngine(*engine_);
@@ -76,8 +76,6 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
                      &TagEditorWindow::toggle);
-    // Places at a first start, snapping, the magnifier and the hot keys.
-    bindings_ = std::make_unique<WindowBindings>(instances_, config());
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
@@ -102,7 +100,6 @@ void ProgramWindows::reportReadProblems() {
 }
 
 ProgramWindows::~ProgramWindows() {
-    bindings_.reset();
     presetWindow_.reset();
     tagEditor_.reset();
     options_.reset();

@@ -1,0 +1,202 @@
+// The visualizer window and the options window's "Visualizer" tab together:
+// the stored choice restored and started, "None" ending the plug-in and
+// emptying both lists, a new track restarting the one instance, full screen
+// and back at 400 x 250, and real frames of a playing song in the panel.
+#include "vis/ui/VisualizerWindow.h"
+#include "options/ui/VisualizerPage.h"
+#include "player/Player.h"
+#include "playlist/Playlist.h"
+
+#include "audio/Fixtures.h"
+#include "support/QtWait.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::vis::plugins;
+using velmora::options::VisualizerPage;
+using velmora::test::qtWaitFor;
+
+namespace {
+
+ConfigReader configOf(const std::string& text) {
+    return ConfigReader(ProfileFile::parse(text), ScreenSize{1024, 768});
+}
+
+int rowOf(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text) return i;
+    return -1;
+}
+
+// The share of the panel's pixels that are not black.
+double litShare(QWidget* panel) {
+    const QImage image = panel->grab().toImage();
+    std::size_t lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0x00FFFFFFu) != 0;
+    return double(lit) / double(std::max(1, image.width() * image.height()));
+}
+
+class VisualizerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.init(-1, 44100));
+        player.setPlaylist(&list);
+    }
+    void TearDown() override {
+        player.release();
+        engine.free();
+    }
+    // A visualizer shown with a page attached, from stored Options keys.
+    void make(const std::string& options) {
+        const ConfigReader config = configOf("[VisGen]\nVisible=1\n[Options]\n" + options);
+        window = std::make_unique<VisualizerWindow>(config, &player);
+        page = std::make_unique<VisualizerPage>(
+            options::OptionsContext{config, &player, nullptr, dir.path()});
+        window->show();
+        page->attachVisualizer(window.get());
+    }
+    void playTone(double seconds = 20) {
+        const std::string path = dir.file("tone.wav");
+        audio::test::writeWav(path, 22050, 1, std::uint64_t(seconds * 22050),
+                              audio::test::sine(700, 0.8, 22050));
+        list.AddEntry(path, "Tone", 0, ".wav", "Tester");
+        player.playRow(0);
+        ASSERT_TRUE(player.hasItem());
+    }
+
+    test::TempDir dir;
+    audio::Engine engine;
+    playlist::Playlist list;
+    player::Player player{engine, "fakesink sync=true"};
+    std::unique_ptr<VisualizerWindow> window;
+    std::unique_ptr<VisualizerPage> page;
+};
+
+} // namespace
+
+TEST_F(VisualizerWindowTest, TheTabListsTheKindsAndResolutionsAsDesigned) {
+    make("");
+    ASSERT_EQ(page->cbVisType->count(), 3);
+    EXPECT_EQ(page->cbVisType->itemText(0), "None");
+    EXPECT_EQ(page->cbVisType->itemText(1), "projectM");
+    EXPECT_EQ(page->cbVisType->itemText(2), "libvisual");
+    EXPECT_EQ(page->cbVisType->currentIndex(), 0);
+    EXPECT_EQ(page->cbScreenRes->itemText(0), "320X240");
+    EXPECT_EQ(page->cbScreenRes->currentIndex(), 3); // 800x600 by default
+    EXPECT_EQ(window->fullScreenSize(), QSize(800, 600));
+    EXPECT_EQ(page->PluginList->count(), 0);
+    EXPECT_EQ(page->VisModules->rowCount(), 0);
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Idle);
+}
+
+TEST_F(VisualizerWindowTest, StoredKeysRestoreKindPluginModuleAndStartIt) {
+    // The stock presets' folder and its sixth preset.
+    ProjectMKind kind({ProjectMKind::systemPresetFolder()});
+    const std::vector<PluginEntry> folders = kind.findPlugins();
+    int stock = -1;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].name == "presets_stock") stock = int(i);
+    ASSERT_GE(stock, 0);
+    make("VisType=1\nPlgSelect=" + std::to_string(stock) + "\nModSelect=5\nScreenRes=2\n");
+    EXPECT_EQ(page->cbVisType->currentIndex(), 1);
+    EXPECT_EQ(page->PluginList->currentRow(), stock);
+    EXPECT_EQ(page->Descript->text(), "presets_stock");
+    EXPECT_EQ(page->VisModules->currentRow(), 5);
+    EXPECT_EQ(window->fullScreenSize(), QSize(640, 480));
+    EXPECT_EQ(window->startedInstances(), 1);
+    ConfigValues back;
+    page->writeConfig(back);
+    EXPECT_EQ(std::get<std::int32_t>(back.get(ConfigKey::OptionsPlgSelect)), stock);
+    EXPECT_EQ(std::get<std::int32_t>(back.get(ConfigKey::OptionsModSelect)), 5);
+    EXPECT_EQ(std::get<std::int32_t>(back.get(ConfigKey::OptionsScreenRes)), 2);
+    // A kind of the other system (Winamp's number) reads as None.
+    window.reset();
+    page.reset();
+    make("VisType=3\n");
+    EXPECT_EQ(page->cbVisType->currentIndex(), 0);
+    EXPECT_EQ(window->startedInstances(), 0);
+}
+
+TEST_F(VisualizerWindowTest, NoneEndsThePluginAndEmptiesBothLists) {
+    make("VisType=2\n");
+    ASSERT_GT(page->PluginList->count(), 3);
+    EXPECT_EQ(page->Descript->text(), "Available Module");
+    EXPECT_EQ(page->VisModules->rowCount(), 1);
+    ASSERT_TRUE(
+        qtWaitFor([&] { return window->runner().status() == PluginRunner::Status::Running; }));
+    page->cbVisType->setCurrentIndex(0);
+    page->cbVisTypeChange(0);
+    EXPECT_EQ(page->PluginList->count(), 0);
+    EXPECT_EQ(page->VisModules->rowCount(), 0);
+    EXPECT_TRUE(page->Descript->text().isEmpty());
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Idle);
+    window->StartPlugin(); // nothing chosen: nothing starts
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Idle);
+}
+
+TEST_F(VisualizerWindowTest, ANewTrackRestartsTheOneInstance) {
+    const int threadsBefore = PluginRunner::liveThreads();
+    make("VisType=2\n");
+    const int started = window->startedInstances();
+    for (int track = 0; track < 5; ++track)
+        window->StartPlugin(); // what every playItem does
+    EXPECT_EQ(window->startedInstances(), started + 5);
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore + 1);
+    window->StopPlugin();
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+    // A hidden visualizer runs nothing, and starting it while hidden starts nothing.
+    window->StartPlugin();
+    window->hide();
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+    window->StartPlugin();
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Idle);
+}
+
+TEST_F(VisualizerWindowTest, TwoDoubleClicksComeBackAt400By250) {
+    make("VisType=2\n");
+    QTest::mouseDClick(window->panel(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(window->fullScreen());
+    QTest::mouseDClick(window->panel(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_FALSE(window->fullScreen());
+    EXPECT_EQ(window->size(), VisualizerWindow::kAfterFullScreen);
+}
+
+TEST_F(VisualizerWindowTest, TheAnalyzerDrawsThePlayingSongAndTheBackgroundAfterIt) {
+    make("VisType=2\n");
+    const int analyzer = rowOf(page->PluginList, "libvisual analyzer");
+    ASSERT_GE(analyzer, 0);
+    playTone();
+    page->PluginList->setCurrentRow(analyzer);
+    page->PluginListClick();
+    ASSERT_TRUE(
+        qtWaitFor([&] { return window->runner().showing() && window->runner().frames() > 3; }));
+    ASSERT_TRUE(qtWaitFor([&] { return litShare(window->panel()) > 0.005; }));
+    player.stop();
+    ASSERT_TRUE(qtWaitFor([&] { return !window->runner().showing(); }));
+    EXPECT_EQ(litShare(window->panel()), 0.0) << "nothing plays: the background";
+}
+
+TEST_F(VisualizerWindowTest, ProjectMDrawsThePlayingSongInThePanel) {
+    ProjectMKind kind({ProjectMKind::systemPresetFolder()});
+    const std::vector<PluginEntry> folders = kind.findPlugins();
+    int stock = 0;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].name == "presets_stock") stock = int(i);
+    playTone();
+    make("VisType=1\nPlgSelect=" + std::to_string(stock) + "\n");
+    ASSERT_TRUE(qtWaitFor([&] {
+        return window->runner().status() != PluginRunner::Status::Starting &&
+               window->runner().frames() > 10;
+    })) << window->runner().failure();
+    EXPECT_GT(litShare(window->panel()), 0.5);
+}
