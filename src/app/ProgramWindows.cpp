@@ -4,6 +4,7 @@
 #include "common/CommandLine.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
+#include "options/ui/ColorOptionsPage.h"
 #include "options/ui/OptionsWindow.h"
 #include "options/ui/VisualizerPage.h"
 #include "playlist/ui/PlaylistWindow.h"
@@ -65,6 +66,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // again whenever the program comes back from being minimised.
     options_->visualizerPage()->attachVisualizer(visualizer_.get());
     visualizer_->restartOnRestoreOf(mainWindow_.get());
+    // The indicator colour chosen on the Color Options tab reaches the
+    // equalizer at once.
+    options_->colorOptionsPage()->setIndicatorTarget(
+        [eq = equalizer_.get()](ColourValue c) { eq->setIndicatorColour(c); });
     tagEditor_ = std::make_unique<TagEditorWindow>(mainWindow_.get());
     tagEditor_->setPlaylist(&playlist_->playlist());
     tagEditor_->setEngine(*engine_);
@@ -76,6 +81,8 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     // "File IDTags" (with a focused row) shows or hides the tag editor.
     QObject::connect(playlist_.get(), &PlaylistWindow::fileIdTagsRequested, tagEditor_.get(),
                      &TagEditorWindow::toggle);
+    // Places at a first start, snapping, the magnifier and the hot keys.
+    bindings_ = std::make_unique<WindowBindings>(instances_, config());
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
@@ -100,6 +107,7 @@ void ProgramWindows::reportReadProblems() {
 }
 
 ProgramWindows::~ProgramWindows() {
+    bindings_.reset();
     presetWindow_.reset();
     tagEditor_.reset();
     options_.reset();
