@@ -100,6 +100,12 @@ TEST_F(Converter, EverySourceKindToWavMp3AndOggKeepsRateChannelsAndLength) {
         ASSERT_TRUE(ffmpeg(wav, dir.file(s.name), {})) << s.name;
     writeMod(dir.file("a.mod"));
     sources.push_back({"a.mod", -1});
+    // A real XM module: pre-scanned, so its length is exact.
+    const fs::path xm = "/usr/share/games/njam/data/dali.xm";
+    if (fs::exists(xm)) {
+        fs::copy_file(xm, dir / "a.xm");
+        sources.push_back({"a.xm", 84.48});
+    }
     if (fs::exists(kFont)) {
         writeMidi(dir.file("a.mid"), 2);
         sources.push_back({"a.mid", -1});
@@ -124,7 +130,8 @@ TEST_F(Converter, EverySourceKindToWavMp3AndOggKeepsRateChannelsAndLength) {
             const double seconds = std::stod(info.at("duration"));
             if (s.seconds > 0) {
                 // Lossy sources and outputs carry an encoder's delay and padding.
-                const double slack = ext == ".wav" && (s.name == "a.flac") ? 1.0 / 44100 : 0.08;
+                const bool exact = ext == ".wav" && (s.name == "a.flac" || s.name == "a.xm");
+                const double slack = exact ? 1.0 / 44100 : 0.08;
                 EXPECT_NEAR(seconds, s.seconds, slack);
                 EXPECT_NEAR(r.seconds, s.seconds, 0.08);
             } else {

@@ -6,6 +6,7 @@
 #include "options/ui/RipperPage.h"
 #include "audio/Fixtures.h"
 #include "player/Player.h"
+#include "playlist/Playlist.h"
 #include "support/QtWait.h"
 #include "ui/Messages.h"
 
@@ -98,6 +99,20 @@ TEST_F(RipperTab, ConvertsWithTheNameRuleAndTheChosenWidth) {
     ASSERT_EQ(rip(), ConvertOutcome::Done);
     EXPECT_GT(fs::file_size(dir / "-coded.mp3"), 1000u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+TEST_F(RipperTab, TheSourceMayBeThePlaylistsFocusedRow) {
+    playlist::Playlist list;
+    player.setPlaylist(&list);
+    page->playlistClick();
+    EXPECT_EQ(messages, QStringList{"The playlist is empty."});
+    EXPECT_TRUE(page->sourceEdit()->text().isEmpty());
+    list.AddFile(dir.file("first.wav"));
+    list.AddFile(wav);
+    list.setItemIndex(1);
+    page->playlistClick();
+    EXPECT_EQ(page->sourceEdit()->text().toStdString(), wav);
+    player.setPlaylist(nullptr);
 }
 
 TEST_F(RipperTab, OneConversionAtATimeAndCancelLeavesNoFile) {
