@@ -226,3 +226,15 @@ TEST(Associations, AFolderThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.find(tree.roots.configHome.string()), std::string::npos) << error;
     EXPECT_EQ(store.current(), ExtensionChoice{});
 }
+
+TEST(Associations, InstalledFilesNameTheSameTypesAsTheTab) {
+    // The system-wide MIME package and desktop entry that `cmake --install`
+    // puts in place hold what the tab itself would write.
+    EXPECT_EQ(read(VELMORA_SOURCE_DIR "/resources/velmora-mime.xml"), mimePackageText({}));
+    std::string types;
+    for (const std::string& t : allAssociationTypes())
+        types += t + ";";
+    EXPECT_NE(
+        read(VELMORA_SOURCE_DIR "/resources/velmora.desktop").find("\nMimeType=" + types + "\n"),
+        std::string::npos);
+}
