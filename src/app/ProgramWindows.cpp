@@ -6,6 +6,7 @@
 #include "equalizer/ui/PresetWindow.h"
 #include "options/ui/ColorOptionsPage.h"
 #include "options/ui/OptionsWindow.h"
+#include "options/ui/VisualizerPage.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
@@ -53,7 +54,7 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
     instances_.equalizer = equalizer_.get();
     QObject::connect(equalizer_.get(), &EqualizerWindow::readout, mainWindow_->lblInfo,
                      &QLabel::setText);
-    visualizer_ = std::make_unique<VisualizerWindow>(config());
+    visualizer_ = std::make_unique<VisualizerWindow>(config(), player_.get());
     instances_.visualizer = visualizer_.get();
     {
         const ConfigReader optionsConfig = config();
@@ -61,6 +62,10 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
             optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
     }
     instances_.options = options_.get();
+    // The stored visualisation plug-in starts (on a thread of its own), and
+    // again whenever the program comes back from being minimised.
+    options_->visualizerPage()->attachVisualizer(visualizer_.get());
+    visualizer_->restartOnRestoreOf(mainWindow_.get());
     // The indicator colour chosen on the Color Options tab reaches the
     // equalizer at once.
     options_->colorOptionsPage()->setIndicatorTarget(
