@@ -11,7 +11,9 @@
 #include "app/SplashScreen.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
+#include "options/ui/DspPluginsPage.h"
 #include "options/ui/OptionsWindow.h"
+#include "options/ui/RipperPage.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -181,6 +183,20 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
         {"tempo up", [&] { f.tbTempo->setValue(-30); }},
         {"balance left", [&] { f.tbBalance->setValue(-100); }},
         {"volume", [&] { f.tbVolume->setValue(100); }},
+        // The options tabs whose handlers write texts, with their longest ones.
+        {"options: Dsp Plugins",
+         [&] {
+             auto* dsp = all.options->dspPluginsPage();
+             all.options->tabs()->setCurrentWidget(dsp);
+             dsp->countLabel()->setText("Available DSP Plugins: 999");
+         }},
+        {"options: Music Ripper",
+         [&] {
+             auto* ripper = all.options->ripperPage();
+             all.options->tabs()->setCurrentWidget(ripper);
+             ripper->statusLabel()->setText("Opening file ...");
+             ripper->progressBar()->setValue(100);
+         }},
     };
     for (const auto& [name, enter] : states) {
         enter();
