@@ -117,15 +117,6 @@ void DesktopServices::raiseMainWindow() {
     main.activateWindow();
 }
 
-QString DesktopServices::keyHelp() {
-    return "Space\tplay or pause\n"
-           "Z X C V B\tprevious, play, pause, stop, next\n"
-           "Left / Right\tback or forward 5 seconds\n"
-           "Up / Down\tvolume up or down 5\n"
-           "Ctrl+O\tadd files\n"
-           "Ctrl+Q\tclose the player";
-}
-
 void DesktopServices::installKeys() {
     MainWindow& main = windows_.mainWindow();
     player::MprisService* media = mpris_.get();

@@ -31,10 +31,6 @@ public:
     void openFiles(const QStringList& paths);
     void raiseMainWindow();
 
-    // The keys of the main window, one line each ("Space\tplay or pause"),
-    // for the About text.
-    static QString keyHelp();
-
     QMenu* contextMenu() { return menu_; }
 
 private:

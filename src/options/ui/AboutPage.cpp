@@ -49,6 +49,15 @@ Ctrl+Alt+O  show or hide the options
 Ctrl+Alt+I  show or hide the visualisation window
 Ctrl+Alt+M  screen magnifier
 
+Keys in the main window
+Space  play or pause
+Z X C V B  previous, play, pause, stop, next
+Left, Right  back or forward 5 seconds
+Up, Down  volume up or down 5
+Ctrl+O  add files
+Ctrl+Q  close the player
+A right-click on the main window opens a menu of the same commands and the windows.
+
 Search engine
 Open the search box from the playlist's "Opts" menu or with Ctrl+Alt+Z. The first letter of what you type says where to look, the rest is the text to find, in any case:
   a  in the artist (aqueen finds rows whose artist contains "queen")
