@@ -211,6 +211,25 @@ TEST_F(Converter, RefusesTheSourceAsDestinationAndReportsWhatCannotWork) {
     EXPECT_EQ(temporaries(), 0);
 }
 
+TEST(ConvertProgress, PercentOfTheLengthAndNoneWithoutOne) {
+    struct Case {
+        std::uint64_t position, length;
+        int percent;
+    };
+    for (const Case& c : std::vector<Case>{{0, 100, 0},
+                                           {1, 3, 33},
+                                           {1, 200, 1}, // 0.5 rounds away from zero
+                                           {2, 3, 67},
+                                           {100, 100, 100},
+                                           {150, 100, 100},
+                                           {5, 0, -1},
+                                           {0, 0, -1},
+                                           {5, audio::kBadPosition, -1},
+                                           {audio::kBadPosition, 100, -1}})
+        EXPECT_EQ(progressPercent(c.position, c.length), c.percent)
+            << c.position << " of " << c.length;
+}
+
 TEST_F(Converter, NamesWithSpacesAndLeadingDashesAreWrittenAsChosen) {
     EXPECT_EQ(outputName("/music/my song.mp3"), fs::path("/music/my_song.mp3"));
     EXPECT_EQ(outputName("/my folder/a b c.wav"), fs::path("/my folder/a_b_c.wav"));

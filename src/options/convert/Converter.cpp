@@ -2,6 +2,7 @@
 
 #include "audio/encode/WavWriter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +103,12 @@ fs::path outputName(const fs::path& chosen) {
     for (char& c : name)
         if (c == ' ') c = '_';
     return chosen.parent_path() / name;
+}
+
+int progressPercent(std::uint64_t position, std::uint64_t length) {
+    if (length == kBadPosition || length == 0 || position == kBadPosition) return -1;
+    const long percent = std::lround(double(position) / double(length) * 100.0);
+    return int(std::min(percent, 100L));
 }
 
 OutputKind outputKindFor(const fs::path& destination) {
@@ -237,10 +244,7 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
         const std::uint64_t position = engine.channelGetPosition(h);
         const double seconds =
             position == kBadPosition ? 0.0 : engine.channelBytes2Seconds(h, position);
-        int percent = -1;
-        if (hasLength && position != kBadPosition)
-            percent = int(std::lround(double(position) / double(length) * 100.0));
-        if (percent > 100) percent = 100;
+        const int percent = progressPercent(position, length);
         if (percent != lastPercent || (!hasLength && (long long)seconds != lastSecond)) {
             lastPercent = percent;
             lastSecond = (long long)seconds;

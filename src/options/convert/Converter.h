@@ -65,6 +65,10 @@ std::filesystem::path outputName(const std::filesystem::path& chosen);
 // in any letter case); WAV for anything else.
 OutputKind outputKindFor(const std::filesystem::path& destination);
 
+// The percentage of a byte position in a length, rounded, at most 100; -1
+// when the source reports no length (or a length of 0).
+int progressPercent(std::uint64_t position, std::uint64_t length);
+
 ConvertResult convertFile(audio::Engine& engine, const ConvertRequest& request,
                           const std::function<void(const ConvertProgress&)>& progress,
                           const std::atomic<bool>& cancel);
