@@ -108,7 +108,7 @@ TEST(MiscellaneousPage, StoredKeysReachTheEngineThePlayerAndThePlaylist) {
         {"BufferLenght=300\nFadingTime=700\nPlaybMode=1\nSurroundMode=1\nRampingMode=1\n", 300,
          "* Buffer Lenght: 300 ms", 700, 0x4000 | 0x800 | 0x200, "* Playback Mode: PT1",
          "* Surround Mode:1", "* Ramping: Normal"},
-        {"BufferLenght=60\nFadingTime=9000\nPlaybMode=2\nSurroundMode=2\nRampingMode=2\n", 150,
+        {"BufferLenght=60\nFadingTime=9000\nPlaybMode=7\nSurroundMode=2\nRampingMode=2\n", 150,
          "* Buffer Lenght: 150 ms", 5000, 0x2000 | 0x1000 | 0x400, "* Playback Mode: FT2",
          "* Surround Mode:2", "* Ramping: Sensitive"},
     };
@@ -129,6 +129,12 @@ TEST(MiscellaneousPage, StoredKeysReachTheEngineThePlayerAndThePlaylist) {
         const ConfigValues values = p.written();
         EXPECT_EQ(values.integer(ConfigKey::OptionsBufferLenght), std::int32_t(row.bufferMs));
         EXPECT_EQ(values.integer(ConfigKey::OptionsFadingTime), row.fadingMs);
+        EXPECT_EQ(values.integer(ConfigKey::OptionsPlaybMode), m.FastProTrck->value());
+        EXPECT_EQ(values.integer(ConfigKey::OptionsSurroundMode), m.SurroundModeTrck->value());
+        EXPECT_EQ(values.integer(ConfigKey::OptionsRampingMode), m.RampingTrck->value());
+        EXPECT_EQ(m.FastProTrck->value(), row.moduleFlags == 0       ? 0
+                                          : row.moduleFlags & 0x2000 ? 2
+                                                                     : 1);
     }
 }
 
