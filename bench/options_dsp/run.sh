@@ -4,7 +4,8 @@
 #     `ffmpeg -i IN -f wav OUT` (best of 3 wall times; ratio ours / peer,
 #     1.0 or less = at least as fast), and to MP3 and Ogg beside velmora-tool;
 #  2. the UI thread's 33 ms timer while the tab converts the same file to WAV
-#     and to MP3 (the goal: the longest gap under 50 ms).
+#     and to MP3 (the goal: the longest gap under 50 ms);
+#  3. the CPU one LADSPA amplifier costs on 44.1 kHz stereo (goal: < 0.2 %).
 # Usage: bench/options_dsp/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,8 +13,9 @@ build=${1:-build/release}
 tool=$build/src/tool/velmora-tool
 ours=$build/bench/options_dsp/options_convert_bench
 timer=$build/bench/options_dsp/options_ripper_timer_bench
-for exe in "$tool" "$ours" "$timer"; do
-  [ -x "$exe" ] || { echo "build $build first (velmora-tool, options_convert_bench, options_ripper_timer_bench)" >&2; exit 1; }
+amp=$build/bench/options_dsp/bench_ladspa_amp
+for exe in "$tool" "$ours" "$timer" "$amp"; do
+  [ -x "$exe" ] || { echo "build $build first (velmora-tool, options_convert_bench, options_ripper_timer_bench, bench_ladspa_amp)" >&2; exit 1; }
 done
 work=$(mktemp -d -p "$build" convert-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -52,3 +54,6 @@ for to in wav mp3; do
   printf '%-4s ' "$to"
   QT_QPA_PLATFORM=offscreen "$timer" "$work/a.mp3" "$work/tab.$to"
 done
+
+echo "== one LADSPA plug-in in the chain (goal: under 0.2 % of a core)"
+"$amp"
