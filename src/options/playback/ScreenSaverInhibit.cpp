@@ -7,6 +7,8 @@ namespace velmora::options::playback {
 namespace {
 
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
+// A service that does not answer holds up the user for this long at most.
+constexpr int kReplyLimitMs = 2000;
 
 } // namespace
 
@@ -29,7 +31,7 @@ bool ScreenSaverInhibit::setEnabled(bool on) {
         call << *cookie_;
     else
         call << QString("Velmora") << QString("The screen saver is switched off in Velmora");
-    const QDBusMessage reply = bus_.call(call);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, kReplyLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         error_ = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         return false;

@@ -7,7 +7,7 @@
 // without the service nothing changes and the calls say so.
 //
 // Threads: the thread that owns the connection (the UI thread). Each call
-// waits for the service's answer (a local bus; the default D-Bus timeout).
+// waits for the service's answer, two seconds at most.
 
 #include <QDBusConnection>
 #include <QString>
