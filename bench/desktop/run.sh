@@ -60,3 +60,5 @@ print(f"hand-over from a second start to sound: median {statistics.median(times)
 PY
 # The player is playing now: PlayPause alternates pause and play.
 "$build/bench/desktop/mpris_latency_bench" "$runs"
+# "Associate" with all 39 boxes into a temporary XDG tree.
+"$build/bench/desktop/associate_bench" "$here/../../resources/icons" "$runs"
