@@ -89,7 +89,9 @@ void DspPluginsPage::updateDspList() {
 }
 
 void DspPluginsPage::startDsp() {
+    // The dialog belongs to the plug-in that goes: closing it keeps its values.
     if (dialog_) dialog_->close();
+    dialog_ = nullptr;
     const int row = list_->currentRow();
     std::optional<std::filesystem::path> file;
     if (row > 0 && row < int(paths_.size())) file = paths_[std::size_t(row)];
@@ -116,13 +118,17 @@ void DspPluginsPage::openConfig() {
     if (!dialog_) {
         dialog_ = new DspConfigDialog(*session_, name_->text(), window());
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
+        connect(dialog_, &QDialog::finished, this, [this] { dialog_ = nullptr; });
         // LADSPA has no window of its own: the dialog opens at (5, 5) from the
         // options window.
         dialog_->move(window()->pos() + QPoint(5, 5));
     }
     dialog_->show();
     dialog_->raise();
+}
+
+DspConfigDialog* DspPluginsPage::configDialog() const {
+    return dialog_.data();
 }
 
 void DspPluginsPage::writeConfig(ConfigValues& values) const {

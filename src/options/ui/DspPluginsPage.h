@@ -7,6 +7,8 @@
 #include "options/dsp/DspSession.h"
 #include "options/ui/OptionsPage.h"
 
+#include <QPointer>
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -43,7 +45,7 @@ public:
     QLineEdit* nameEdit() const { return name_; }
     QComboBox* modulesBox() const { return modules_; }
     QPushButton* configButton() const { return config_; }
-    DspConfigDialog* configDialog() const { return dialog_; }
+    DspConfigDialog* configDialog() const; // the open Config dialog, or null
     DspSession& session() { return *session_; }
 
 private:
@@ -59,7 +61,7 @@ private:
     QLineEdit* name_;
     QComboBox* modules_;
     QPushButton* config_;
-    DspConfigDialog* dialog_ = nullptr;
+    QPointer<DspConfigDialog> dialog_; // null once closed
 };
 
 } // namespace velmora::options
