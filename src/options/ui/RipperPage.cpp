@@ -93,6 +93,8 @@ RipperPage::RipperPage(const OptionsContext& context, QWidget* parent)
         return file;
     };
     saveChooser_ = [this, recordings]() -> std::optional<Destination> {
+        std::error_code ec; // without the folder the dialog starts where it can
+        std::filesystem::create_directories(recordings.toStdString(), ec);
         QFileDialog dialog(this, "Destination to save the file", recordings);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({kSaveFilters[0], kSaveFilters[1], kSaveFilters[2]});
