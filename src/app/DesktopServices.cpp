@@ -5,9 +5,13 @@
 #include "playlist/Extensions.h"
 #include "playlist/ui/PlaylistWindow.h"
 
+#include <QAbstractSlider>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
 #include <cstdio>
@@ -117,8 +121,35 @@ void DesktopServices::raiseMainWindow() {
     main.activateWindow();
 }
 
+bool DesktopServices::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason)
+            chosenControl_ = watched;
+    } else if (event->type() == QEvent::FocusOut) {
+        // Focus that only left with the window comes back with it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            watched == chosenControl_)
+            chosenControl_ = nullptr;
+    } else if (event->type() == QEvent::ShortcutOverride && watched == chosenControl_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+            key == Qt::Key_Down) {
+            event->accept(); // the widget gets the key, not the window's shortcut
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DesktopServices::installKeys() {
     MainWindow& main = windows_.mainWindow();
+    for (QAbstractSlider* slider : main.findChildren<QAbstractSlider*>())
+        slider->installEventFilter(this);
+    for (QComboBox* list : main.findChildren<QComboBox*>())
+        list->installEventFilter(this);
     player::MprisService* media = mpris_.get();
     const auto key = [&main](const QKeySequence& sequence, const char* name, auto&& run) {
         auto* action = new QAction(name, &main);

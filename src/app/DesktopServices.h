@@ -33,6 +33,12 @@ public:
 
     QMenu* contextMenu() { return menu_; }
 
+protected:
+    // A slider or list the user clicked or tabbed to keeps its own arrow
+    // keys (the sample-rate bar steps by 100 with them); otherwise the
+    // arrows seek and set the volume.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void installKeys();
     void buildContextMenu();
@@ -41,6 +47,7 @@ private:
     HandOverServer handOver_;
     std::unique_ptr<player::MprisService> mpris_;
     QMenu* menu_ = nullptr;
+    QObject* chosenControl_ = nullptr; // focused by the user's click or Tab
 };
 
 } // namespace velmora::app

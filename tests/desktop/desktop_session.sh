@@ -103,8 +103,19 @@ xdotool key space; wait_for 5 status_is Playing || fail "Space did not resume"
 xdotool key Down Down
 volume_is() { [ "$(pc volume)" = "$1" ]; }
 wait_for 5 volume_is 0.300000 || fail "Down Down: volume $(pc volume)"
+xdotool key Right
+position_at_least() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) >= float(sys.argv[2]) else 1)' "$(pc position)" "$1"; }
+wait_for 5 position_at_least 5 || fail "Right did not seek forward: $(pc position)"
+# A slider the user clicked keeps its own arrow keys: Right on the
+# sample-rate bar (its handle, 292,136) moves the bar and does not seek.
+before=$(pc position)
+xdotool mousemove --window "$win" 292 136 click 1
+xdotool key Right Right
+sleep 0.3
+python3 -c 'import sys; sys.exit(0 if float(sys.argv[2]) - float(sys.argv[1]) < 3 else 1)' \
+  "$before" "$(pc position)" || fail "Right on the focused sample-rate bar seeked: $before then $(pc position)"
 xdotool key v; wait_for 5 status_is Stopped || fail "v did not stop"
-ok "x, Space, Down and v play, pause, turn down and stop"
+ok "x, Space, Down, Right and v play, pause, turn down, seek and stop; a clicked slider keeps its arrows"
 
 # ---- Quit over the bus closes the program the ordinary way (it saves)
 dbus-send --session --dest=org.mpris.MediaPlayer2.velmora --type=method_call \
