@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace velmora::app {
@@ -71,32 +75,54 @@ HandOverParse decodeHandOver(const QByteArray& bytes, QStringList* paths) {
 
 bool sendToRunningCopy(const std::filesystem::path& socketPath,
                        const std::vector<std::string>& args, int timeoutMs) {
+    // Plain POSIX calls: this runs before the second copy starts its toolkit,
+    // so that handing over costs no connection to the display.
     QStringList paths;
     for (const std::string& arg : fileArguments(args)) {
         const QString p = QFile::decodeName(QByteArray::fromStdString(arg));
         paths << (QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
     }
     const QByteArray message = encodeHandOver(paths);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = socketPath.string();
+    if (name.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
     QElapsedTimer clock;
     clock.start();
-    const QString name = QFile::decodeName(QByteArray::fromStdString(socketPath.string()));
+    const auto left = [&] { return std::max<int>(0, timeoutMs - int(clock.elapsed())); };
     while (true) {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(std::max<int>(1, timeoutMs - int(clock.elapsed())))) {
-            socket.write(message);
-            QByteArray answer;
-            while (!answer.contains('\n') && clock.elapsed() < timeoutMs &&
-                   socket.state() == QLocalSocket::ConnectedState) {
-                socket.waitForReadyRead(std::max<int>(1, timeoutMs - int(clock.elapsed())));
-                answer += socket.readAll();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            bool sent = true;
+            for (qsizetype off = 0; sent && off < message.size();) {
+                const ssize_t n = ::send(fd, message.constData() + off,
+                                         std::size_t(message.size() - off), MSG_NOSIGNAL);
+                if (n > 0)
+                    off += n;
+                else if (n < 0 && errno != EINTR)
+                    sent = false;
             }
-            answer += socket.readAll();
+            QByteArray answer;
+            while (sent && !answer.contains('\n') && left() > 0) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, left()) <= 0) continue;
+                char buffer[16];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0)
+                    answer.append(buffer, n);
+                else if (n == 0 || errno != EINTR)
+                    break;
+            }
+            ::close(fd);
             return answer.startsWith("ok\n");
         }
+        const int err = errno;
+        ::close(fd);
         // Nobody listens yet: the running copy may still be creating its windows.
-        if (clock.elapsed() >= timeoutMs) return false;
-        QThread::msleep(50);
+        if ((err != ECONNREFUSED && err != ENOENT && err != EAGAIN) || left() == 0) return false;
+        ::usleep(50'000);
     }
 }
 

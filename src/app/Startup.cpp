@@ -33,6 +33,18 @@ void tell(QMessageBox::Icon icon, const char* text) {
 } // namespace
 
 int runVelmora(int argc, char** argv) {
+    platform::InstanceLock lock;
+    const platform::InstanceLock::Result locked = lock.acquire("Velmora");
+    // Files opened while the player runs go to the running copy, which plays
+    // them; this copy then ends without a word, before it has set up any of
+    // its own toolkit.
+    if (locked == platform::InstanceLock::Result::AlreadyRunning) {
+        const std::vector<std::string> early(argv + 1, argv + argc);
+        if (!fileArguments(early).empty() &&
+            sendToRunningCopy(handOverSocketPath(lock.path().parent_path()), early, 5000))
+            return 0;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -54,18 +66,12 @@ int runVelmora(int argc, char** argv) {
     });
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    platform::InstanceLock lock;
-    switch (lock.acquire("Velmora")) {
+    switch (locked) {
     case platform::InstanceLock::Result::Failed:
         std::fprintf(stderr, "velmora: %s\n", lock.error().c_str());
         tell(QMessageBox::Critical, "Error memory allocation.");
         return 1;
     case platform::InstanceLock::Result::AlreadyRunning:
-        // Files opened while the player runs go to the running copy, which
-        // plays them; this copy then ends without a word.
-        if (!fileArguments(args).empty() &&
-            sendToRunningCopy(handOverSocketPath(lock.path().parent_path()), args, 5000))
-            return 0;
         tell(QMessageBox::Information, "Velmora is already running");
         return 0;
     case platform::InstanceLock::Result::Acquired:

@@ -147,11 +147,10 @@ MprisService::MprisService(Player& player, Hooks hooks, QObject* parent)
 }
 
 MprisService::~MprisService() {
+    if (!onBus_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.unregisterObject(kObjectPath);
-        bus.unregisterService(kServiceName);
-    }
+    bus.unregisterObject(kObjectPath);
+    bus.unregisterService(kServiceName);
 }
 
 bool MprisService::registerOnBus(QString* error) {
@@ -167,6 +166,7 @@ bool MprisService::registerOnBus(QString* error) {
         bus.unregisterObject(kObjectPath);
         return fail(QString(kServiceName) + " is taken: " + bus.lastError().message());
     }
+    onBus_ = true;
     return true;
 }
 
@@ -284,8 +284,10 @@ void MprisService::setPosition(const QString& track, qlonglong positionUs) {
 }
 
 void MprisService::notify(const QString& interface, const QVariantMap& changed) {
+    // Without a bus nothing is asked of it again (each try may start a
+    // helper that looks for one).
+    if (!onBus_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
     QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, "org.freedesktop.DBus.Properties",
                                                      "PropertiesChanged");
     signal << interface << changed << QStringList();

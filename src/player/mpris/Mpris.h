@@ -71,7 +71,8 @@ private:
 
     Player& player_;
     Hooks hooks_;
-    int row_ = -1; // the playlist row now playing
+    int row_ = -1;       // the playlist row now playing
+    bool onBus_ = false; // registered: signals are sent, the name is given back
 };
 
 } // namespace velmora::player
