@@ -55,7 +55,7 @@ void HotKeys::pressed(platform::HotKeyCode code, std::uint32_t time) {
     bringProgramToFront(time);
     const HotKeyAction action = platform::hotKeyAction(code);
     run(action);
-    emit handled(action);
+    emit handled(action, time);
 }
 
 void HotKeys::bringProgramToFront(std::uint32_t time) {

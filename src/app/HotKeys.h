@@ -38,8 +38,9 @@ public:
     void pressed(platform::HotKeyCode code, std::uint32_t time = 0);
 
 signals:
-    // After each handled press (benchmarks and tests wait for it).
-    void handled(velmora::platform::HotKeyAction action);
+    // After each handled press, with the key event's time (benchmarks and
+    // tests wait for it).
+    void handled(velmora::platform::HotKeyAction action, std::uint32_t time);
 
 private:
     void readKeys();
