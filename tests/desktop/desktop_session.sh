@@ -91,7 +91,11 @@ wait_for 5 position_near || fail "position after seeking to 12 s: $(pc position 
 pc volume 0.4
 [ "$(pc volume)" = "0.400000" ] || fail "volume: $(pc volume 2>&1)"
 pc stop; wait_for 5 status_is Stopped || fail "stop"
-ok "playerctl reads status, metadata and position, and drives play-pause, next, seek, volume, stop"
+pc open "$(uri_of "$work/music/first tone.wav")"
+wait_for 5 url_is "$(uri_of "$work/music/first tone.wav")" || fail "open: $(pc metadata xesam:url 2>&1)"
+wait_for 5 status_is Playing || fail "open did not play"
+pc stop; wait_for 5 status_is Stopped || fail "stop"
+ok "playerctl reads status, metadata and position, and drives play-pause, next, seek, volume, stop, open"
 
 # ---- the main window's keys
 win=$(xdotool search --all --onlyvisible --pid "$first" --name '^Velmora$' | head -n1)
@@ -103,6 +107,15 @@ xdotool key space; wait_for 5 status_is Playing || fail "Space did not resume"
 xdotool key Down Down
 volume_is() { [ "$(pc volume)" = "$1" ]; }
 wait_for 5 volume_is 0.300000 || fail "Down Down: volume $(pc volume)"
+# The right-click menu opens over the window, and Escape closes it.
+windows_shown() { xdotool search --all --onlyvisible --pid "$first" "" 2>/dev/null | wc -l; }
+shown_before=$(windows_shown)
+xdotool mousemove --window "$win" 250 100 click 3
+menu_open() { [ "$(windows_shown)" -gt "$shown_before" ]; }
+wait_for 5 menu_open || fail "no menu on a right-click"
+xdotool key Escape
+menu_closed() { [ "$(windows_shown)" -eq "$shown_before" ]; }
+wait_for 5 menu_closed || fail "Escape did not close the menu"
 xdotool key Right
 position_at_least() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) >= float(sys.argv[2]) else 1)' "$(pc position)" "$1"; }
 wait_for 5 position_at_least 5 || fail "Right did not seek forward: $(pc position)"
@@ -115,7 +128,7 @@ sleep 0.3
 python3 -c 'import sys; sys.exit(0 if float(sys.argv[2]) - float(sys.argv[1]) < 3 else 1)' \
   "$before" "$(pc position)" || fail "Right on the focused sample-rate bar seeked: $before then $(pc position)"
 xdotool key v; wait_for 5 status_is Stopped || fail "v did not stop"
-ok "x, Space, Down, Right and v play, pause, turn down, seek and stop; a clicked slider keeps its arrows"
+ok "x, Space, Down, Right and v play, pause, turn down, seek and stop; a clicked slider keeps its arrows; the right-click menu opens"
 
 # ---- Quit over the bus closes the program the ordinary way (it saves)
 dbus-send --session --dest=org.mpris.MediaPlayer2.velmora --type=method_call \
