@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -174,6 +175,8 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
     using Status = PluginRunner::Status;
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / PluginRunner::kFramesPerSecond));
+    // Named so a look at the process's threads (top -H, the benchmarks) finds it.
+    pthread_setname_np(pthread_self(), "vis-render");
     std::string why;
     if (shared->renderer->start(width, height, &why)) {
         shared->setStatus(Status::Running);

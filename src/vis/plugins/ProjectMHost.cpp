@@ -120,7 +120,9 @@ public:
         s.beatSensitivity = settings_.beatSensitivity;
         s.shuffleEnabled = false;
         try {
-            projectM_ = std::make_unique<projectM>(s, projectM::FLAG_DISABLE_PLAYLIST_LOAD);
+            // A copy: the class constant has no definition to bind a reference to.
+            const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
+            projectM_ = std::make_unique<projectM>(s, flags);
             // One rating for each of projectM's rating kinds (hard and soft
             // cut), at its middle value.
             const RatingList ratings{3, 3};

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Makes docs/visualizer.png: the visualizer window running a projectM preset
+# beside the main window, while a song plays, on a virtual display of its own
+# (Xvfb, software GL).
+#   scripts/screenshot-visualizer.sh [BUILD_DIR] [OUT.png]
+#   (defaults: build/release, docs/visualizer.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build/release}" && pwd)
+out=${2:-docs/visualizer.png}
+[ -x "$build/src/app/velmora" ] || { echo "screenshot: no $build/src/app/velmora" >&2; exit 1; }
+for tool in Xvfb xdotool import convert sox lame; do
+  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/velmora-vis-screenshot-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wait_for() {
+  local t=$(( $1 * 10 )); shift
+  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
+  return 1
+}
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || { echo "screenshot: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+
+# A chord that swells and fades, with a little noise.
+sox -n -r 44100 -c 2 -b 16 "$work/t.wav" synth 60 sine 110 sine 220 sine 554 sine 1318 pinknoise \
+  tremolo 0.5 90 vol 0.8
+lame --quiet --preset standard --add-id3v2 --ta "Aster Blue" --tt "Morning Light" \
+  "$work/t.wav" "$work/song.mp3"
+
+# The stock presets' folder is the plug-in; its position in the sorted list of folders.
+presets=$(pkg-config --variable=pkgdatadir libprojectM)/presets
+plugin=$(ls -1 "$presets" | sort | grep -n '^presets_stock$' | cut -d: -f1)
+program="$work/program"
+mkdir "$program"
+cp "$build/src/app/velmora" "$program/"
+cat > "$program/config.ini" <<CONFIG
+[General]
+Top=20
+Left=20
+[Playlist]
+Visible=1
+Top=400
+Left=20
+Width=400
+Height=173
+[VisGen]
+Visible=1
+Top=20
+Left=430
+Width=400
+Height=170
+[Options]
+VisType=1
+PlgSelect=$((plugin - 1))
+ModSelect=${VIS_PRESET:-3}
+CONFIG
+
+"$program/velmora" "$work/song.mp3" > "$work/velmora.log" 2>&1 &
+velmora=$!
+pids+=($velmora)
+window() { xdotool search --all --onlyvisible --pid "$velmora" --name "^$1\$" 2>/dev/null | head -n1; }
+both_up() { [ -n "$(window Velmora)" ] && [ -n "$(window Visualizer)" ] && [ -n "$(window Playlist)" ]; }
+wait_for 20 both_up || { echo "screenshot: the windows did not show" >&2; cat "$work/velmora.log" >&2; exit 1; }
+# Play the first row (a double-click on it), then let the preset develop.
+xdotool mousemove --window "$(window Playlist)" 60 31 click --repeat 2 --delay 80 1
+sleep 8
+box() {
+  local x1=100000 y1=100000 x2=0 y2=0 X Y WIDTH HEIGHT WINDOW SCREEN
+  for w in "$@"; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    (( X < x1 )) && x1=$X; (( Y < y1 )) && y1=$Y
+    (( X + WIDTH > x2 )) && x2=$((X + WIDTH)); (( Y + HEIGHT > y2 )) && y2=$((Y + HEIGHT))
+  done
+  echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
+}
+import -window root png:- | convert png:- -crop "$(box "$(window Velmora)" "$(window Visualizer)")" +repage "$out"
+echo "screenshot: wrote $out"
