@@ -17,9 +17,27 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace velmora;
 
 namespace {
+
+// Two pictures of the same text: equal sizes, and every pixel within one
+// level per channel (text drawn onto a transparent picture and then onto its
+// ground is smoothed a shade apart from text drawn on the ground itself, by
+// one level at an edge pixel on the built-in skin's dark ground).
+bool sameLook(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
+                std::abs(qBlue(p) - qBlue(q)) > 1)
+                return false;
+        }
+    return true;
+}
 
 using test::run;
 
@@ -229,7 +247,7 @@ TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeA
         own.fill(ground);
         label.render(&own, {}, {}, QWidget::DrawChildren);
         const QImage shown = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(shown.copy(QRect(QPoint(5, 0), label.size())), own);
+        EXPECT_TRUE(sameLook(shown.copy(QRect(QPoint(5, 0), label.size())), own));
         EXPECT_EQ(shown.pixelColor(2, 2), ground);
         EXPECT_EQ(shown.pixelColor(shown.width() - 2, 2), ground);
     }
