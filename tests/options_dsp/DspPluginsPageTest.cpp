@@ -144,6 +144,16 @@ TEST_F(DspPage, TheStoredEntryRunsAtCreationAndItsConfigValuesComeBackNextRun) {
     ASSERT_FALSE(ports.empty());
     EXPECT_NEAR(ports[0].value, DspConfigDialog::valueOf(ports[0], DspConfigDialog::kSteps / 3),
                 1e-4);
+    // A dialog still open when the program ends keeps its values as well.
+    p->openConfig();
+    auto* slider = p->configDialog()->findChild<QSlider*>("port0");
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(slider->maximum());
+    p.reset();
+    auto again = page(3);
+    EXPECT_NEAR(player.dspHost().controls(player.dspPlugin())[0].value, 10.0f, 1e-3)
+        << "an unbounded gain reaches ten times its default";
+    again.reset();
     // A stored selection past the list's end falls back to "none".
     auto far = page(99);
     EXPECT_EQ(far->dspList()->currentRow(), 0);

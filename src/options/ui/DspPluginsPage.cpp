@@ -70,6 +70,7 @@ DspPluginsPage::DspPluginsPage(const OptionsContext& context, QWidget* parent)
 }
 
 DspPluginsPage::~DspPluginsPage() {
+    if (dialog_) dialog_->close(); // an open Config dialog keeps its values at exit too
     if (player_) player_->setDspPlugin(0);
 }
 
