@@ -19,6 +19,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 using namespace velmora;
 using namespace velmora::vis::plugins;
 using velmora::options::VisualizerPage;
@@ -199,4 +203,91 @@ TEST_F(VisualizerWindowTest, ProjectMDrawsThePlayingSongInThePanel) {
                window->runner().frames() > 10;
     })) << window->runner().failure();
     EXPECT_GT(litShare(window->panel()), 0.5);
+}
+
+namespace {
+
+// A kind whose renderer the test holds in start() and whose clicks it counts.
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> loading{false};
+    std::atomic<int> clickX{-1}, clickY{-1};
+};
+
+class ProbeRenderer : public Renderer {
+public:
+    explicit ProbeRenderer(Probe& probe) : probe_(probe) {}
+    bool start(int, int, std::string*) override {
+        probe_.loading = true;
+        std::unique_lock lock(probe_.mutex);
+        probe_.cv.wait(lock, [&] { return probe_.release; });
+        probe_.loading = false;
+        return true;
+    }
+    void resize(int, int) override {}
+    void setModule(int) override {}
+    void setTrack(const TrackFacts&) override {}
+    void click(int x, int y) override {
+        probe_.clickX = x;
+        probe_.clickY = y;
+    }
+    void addAudio(const AudioBlock&) override {}
+    bool render(vis::Surface& target) override {
+        target.resize(8, 8);
+        return true;
+    }
+
+private:
+    Probe& probe_;
+};
+
+class ProbeKind : public PluginKind {
+public:
+    explicit ProbeKind(Probe& probe) : probe_(probe) {}
+    Kind kind() const override { return Kind::Libvisual; }
+    std::vector<PluginEntry> findPlugins() const override { return {{"probe", {}, "probe"}}; }
+    std::vector<std::string> modules(const PluginEntry&) const override { return {"probe"}; }
+    std::unique_ptr<Renderer> makeRenderer(const PluginEntry&, int) const override {
+        return std::make_unique<ProbeRenderer>(probe_);
+    }
+
+private:
+    Probe& probe_;
+};
+
+} // namespace
+
+// Starting returns while the plug-in still loads (the window goes on
+// handling events), and a press on the panel reaches the plug-in in the
+// frame's own pixels, full screen (a scaled frame) included.
+TEST_F(VisualizerWindowTest, StartingNeverWaitsForLoadingAndPressesReachThePlugin) {
+    make("");
+    Probe probe;
+    window->setChoice(std::make_shared<ProbeKind>(probe), {"probe", {}, "probe"}, 0);
+    window->StartPlugin();
+    ASSERT_TRUE(qtWaitFor([&] { return probe.loading.load(); }));
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Starting);
+    {
+        const std::lock_guard guard(probe.mutex);
+        probe.release = true;
+    }
+    probe.cv.notify_all();
+    ASSERT_TRUE(
+        qtWaitFor([&] { return window->runner().status() == PluginRunner::Status::Running; }));
+    QTest::mouseClick(window->panel(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(qtWaitFor([&] { return probe.clickX == 30 && probe.clickY == 40; }));
+    window->setFullScreenSize({320, 240});
+    window->toggleFullScreen();
+    ASSERT_TRUE(qtWaitFor([&] { return window->panel()->width() > 400; }));
+    const QSize panel = window->panel()->size();
+    QTest::mouseClick(window->panel(), Qt::LeftButton, {},
+                      QPoint(panel.width() / 2, panel.height() / 2));
+    // The panel's middle is the frame's middle (within the rounding of a pixel).
+    ASSERT_TRUE(qtWaitFor([&] {
+        return std::abs(probe.clickX - 160) <= 1 && std::abs(probe.clickY - 120) <= 1;
+    })) << probe.clickX
+        << "," << probe.clickY;
+    window->toggleFullScreen();
 }
