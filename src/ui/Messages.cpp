@@ -20,7 +20,8 @@ void closeSplashScreens() {
 }
 } // namespace
 
-void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent,
+                 const QString& caption) {
     if (ended) {
         std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
         return;
@@ -30,7 +31,8 @@ void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
         presenter()(icon, text);
         return;
     }
-    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text,
+                    QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -17,8 +17,10 @@ namespace velmora::ui {
 using MessagePresenter = std::function<void(QMessageBox::Icon icon, const QString& text)>;
 
 // Shows text with the icon (Information for a plain message, Critical for an
-// error dialog, Warning) in a modal box with an OK button.
-void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr);
+// error dialog, Warning) in a modal box with an OK button, captioned with
+// the application's name unless another caption is given.
+void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr,
+                 const QString& caption = {});
 
 // Replaces the presenter (an empty function restores the message box).
 void setMessagePresenter(MessagePresenter presenter);

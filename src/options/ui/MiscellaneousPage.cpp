@@ -200,7 +200,7 @@ void MiscellaneousPage::soundFontStartup(int storedEntry) {
         ui::showMessage(QMessageBox::Information,
                         "The Midi will be disabled because you have any \nsoundfont packs "
                         "installed.",
-                        this);
+                        this, "Confirm");
 }
 
 void MiscellaneousPage::soundFontChosen(int entry) {
