@@ -102,7 +102,9 @@ void SkinManager::apply() {
         const Rgb shifted = shiftColour(c, hue_, saturation_);
         palette.setColor(QPalette::ColorRole(value), QColor(shifted.r, shifted.g, shifted.b));
     }
-    app->setPalette(palette);
+    // Every widget is polished again once for the sheet; the palette change
+    // alone is cheap, and skipped when it is the same.
+    if (palette != app->palette()) app->setPalette(palette);
     app->setStyleSheet(QString::fromStdString(shiftSheet(loaded_.sheet, hue_, saturation_)));
     lastApplyUs_ = clock.nsecsElapsed() / 1000;
 }
