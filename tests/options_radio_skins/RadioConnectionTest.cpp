@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace velmora::options::radio;
 using icetest::Icecast;
 using nettest::LoopbackServer;
@@ -228,6 +230,27 @@ TEST_F(RadioConnectionTest, ClosingDuringAConnectNeverHangs) {
         } // the destructor cancels and waits
         EXPECT_LT(clock.elapsed(), 1500 + 500) << round;
     }
+}
+
+TEST_F(RadioConnectionTest, ConnectAndStopCyclesLeaveNoDescriptorsBehind) {
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    auto cycle = [&] {
+        const Outcome o = connectTo(server.url("/station"));
+        ASSERT_TRUE(o.ready);
+        for (audio::Handle h : streams) {
+            engine.channelPlay(h, false);
+            engine.streamFree(h);
+        }
+        streams.clear();
+    };
+    cycle(); // the first connection sets up what is kept (the resolver, the device)
+    const auto before = descriptors();
+    for (int round = 0; round < 30; ++round)
+        cycle();
+    EXPECT_LE(descriptors(), before + 2);
 }
 
 TEST_F(Icecast, TheRadioWorkerPlaysARealStationWithItsTitle) {
