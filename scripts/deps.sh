@@ -46,6 +46,8 @@ if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(mpv)
   # running our tools beside their peers (bench/audio)
   PACKAGES+=(hyperfine)
+  # idle players beside ours (bench/hotkeys)
+  PACKAGES+=(audacious qmmp)
 fi
 
 missing=()

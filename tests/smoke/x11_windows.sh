@@ -164,6 +164,7 @@ run_session() {
   sleep 0.5
   [ "$(stat -c %s "$dir/take.wav")" = "$size" ] || fail "the recording went on after Ctrl+Alt+R"
   [ "$size" -gt 44 ] || fail "the recording is empty"
+  one || fail "a message box opened when the recording stopped"
   ok "Ctrl+Alt+R while recording stops the recording"
 
   # Snapping: the playlist's title dragged to 15 pixels right of the main
