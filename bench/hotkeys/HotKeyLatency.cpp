@@ -6,6 +6,8 @@
 // (read back with a property change on a window of our own: one round trip,
 // measured and reported too). Both are the server's clock in milliseconds.
 //   hotkey_latency [PRESSES]
+// HOTKEY_BENCH_CONFIG, when set, is written as the program's config.ini
+// first (to try other settings, such as a still title).
 
 #include "app/HotKeys.h"
 #include "app/MainWindow.h"
