@@ -14,6 +14,7 @@
 #include "options/ui/DspPluginsPage.h"
 #include "options/ui/OptionsWindow.h"
 #include "options/ui/RipperPage.h"
+#include "options/ui/VisualizerPage.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -189,6 +190,14 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
              auto* dsp = all.options->dspPluginsPage();
              all.options->tabs()->setCurrentWidget(dsp);
              dsp->countLabel()->setText("Available DSP Plugins: 999");
+         }},
+        {"options: Visualizer",
+         [&] {
+             auto* vis = all.options->visualizerPage();
+             all.options->tabs()->setCurrentWidget(vis);
+             vis->cbVisType->setCurrentIndex(1); // projectM: the longest names
+             vis->cbVisTypeChange(1);
+             vis->cbScreenRes->setCurrentIndex(5);
          }},
         {"options: Music Ripper",
          [&] {
