@@ -5,6 +5,7 @@
 #include "vis/plugins/ChannelSound.h"
 #include "vis/plugins/LibvisualHost.h"
 #include "vis/plugins/PluginRunner.h"
+#include "vis/plugins/ProjectMHost.h"
 
 #include "audio/Fixtures.h"
 #include "support/TempDir.h"
@@ -180,6 +181,24 @@ TEST(PluginRunner, StartStopCyclesWithARealActorLeaveNothingBehind) {
         }
     }
     EXPECT_NE(runner.status(), PluginRunner::Status::Failed) << runner.failure();
+    EXPECT_TRUE(runner.stop());
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+}
+
+TEST(PluginRunner, ProjectMCyclesEndEveryInstance) {
+    ProjectMKind kind({ProjectMKind::systemPresetFolder()});
+    const PluginEntry stock{
+        "presets_stock", ProjectMKind::systemPresetFolder() / "presets_stock", {}};
+    const int threadsBefore = PluginRunner::liveThreads();
+    PluginRunner runner(std::make_shared<SteadySound>());
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        runner.start(kind.makeRenderer(stock, cycle), 200, 100);
+        ASSERT_TRUE(waitFor([&] {
+            return runner.frames() >= 2 || runner.status() == PluginRunner::Status::Failed;
+        }));
+        if (runner.status() == PluginRunner::Status::Failed) GTEST_SKIP() << runner.failure();
+        EXPECT_LE(PluginRunner::liveThreads(), threadsBefore + 1);
+    }
     EXPECT_TRUE(runner.stop());
     EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
 }

@@ -11,6 +11,7 @@
 #include "support/QtWait.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -290,4 +291,18 @@ TEST_F(VisualizerWindowTest, StartingNeverWaitsForLoadingAndPressesReachThePlugi
     })) << probe.clickX
         << "," << probe.clickY;
     window->toggleFullScreen();
+}
+
+// The main window coming back from being minimised starts the plug-in again.
+TEST_F(VisualizerWindowTest, RestoringTheProgramRestartsThePlugin) {
+    make("VisType=2\n");
+    QWidget mainWindow;
+    window->restartOnRestoreOf(&mainWindow);
+    const int started = window->startedInstances();
+    QWindowStateChangeEvent restored(Qt::WindowMinimized);
+    QApplication::sendEvent(&mainWindow, &restored);
+    EXPECT_EQ(window->startedInstances(), started + 1);
+    QWindowStateChangeEvent maximised(Qt::WindowNoState);
+    QApplication::sendEvent(&mainWindow, &maximised);
+    EXPECT_EQ(window->startedInstances(), started + 1) << "only a restore from minimised";
 }
