@@ -6,7 +6,10 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -14,7 +17,9 @@ namespace velmora::vis::plugins {
 
 namespace {
 std::atomic<int> gLiveThreads{0};
-}
+// The render thread's nice value, above the windows' 0.
+constexpr int kRenderNice = 5;
+} // namespace
 
 struct PluginRunner::Shared {
     // Guards everything below but the frames.
@@ -177,6 +182,11 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
         std::chrono::duration<double>(1.0 / PluginRunner::kFramesPerSecond));
     // Named so a look at the process's threads (top -H, the benchmarks) finds it.
     pthread_setname_np(pthread_self(), "vis-render");
+    // A lower priority than the window thread, so a busy plug-in (software
+    // GL at a large size) takes what the windows leave: Linux applies nice
+    // values per thread, and the GL driver's worker threads made from here
+    // inherit it.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kRenderNice);
     std::string why;
     if (shared->renderer->start(width, height, &why)) {
         shared->setStatus(Status::Running);
