@@ -106,6 +106,9 @@ void VisualizerPage::buildControls() {
     cbVisType->setObjectName("cbVisType");
     for (const std::string& name : kindNames())
         cbVisType->addItem(QString::fromStdString(name));
+    cbVisType->setToolTip("The visualisation engines this system has: projectM presets and "
+                          "libvisual actors. Winamp, Sonique, Windows Media Player and BassBox "
+                          "plug-ins are Windows libraries and cannot run here.");
     cbScreenRes = new QComboBox(this);
     cbScreenRes->setObjectName("cbScreenRes");
     // The entries as the design spells them ("320X240" included).
