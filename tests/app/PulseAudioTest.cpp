@@ -89,7 +89,7 @@ private:
 };
 
 // What a recording of 16-bit mono samples holds, from the first to the last
-// sample above a quarter of full scale: how long it sounds (without the
+// loud sample (kLoud below): how long it sounds (without the
 // dropouts inside), its frequency while it sounds and its dropouts (runs of
 // at least four samples of silence, which a 1 kHz sine never has). The
 // frequency is taken between the first and the last rising zero crossing of
@@ -101,11 +101,16 @@ struct Heard {
     double longestDropoutSeconds = 0;
 };
 
+// A sample that belongs to the tone. The equalizer is on by default and its
+// gain stage compresses the -3 dB tone to about -15 dB, so "loud" is set well
+// below that and far above the silence around it.
+constexpr int kLoud = 2048; // -24 dB of full scale
+
 Heard analyse(const std::vector<std::int16_t>& s, int rate) {
     Heard h;
     std::size_t first = s.size(), last = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (std::abs(int(s[i])) > 8192) {
+        if (std::abs(int(s[i])) > kLoud) {
             first = std::min(first, i);
             last = i;
         }
@@ -155,11 +160,10 @@ std::vector<std::int16_t> readSamples(const fs::path& path) {
     return samples;
 }
 
-// How long the recording has run on after its last sample above a quarter of
-// full scale (0 while nothing loud has come yet).
+// How long the recording has run on after its last loud sample (0 while nothing loud has come yet).
 double quietTailSeconds(const std::vector<std::int16_t>& s) {
     for (std::size_t i = s.size(); i-- > 0;)
-        if (std::abs(int(s[i])) > 8192) return double(s.size() - 1 - i) / 44100.0;
+        if (std::abs(int(s[i])) > kLoud) return double(s.size() - 1 - i) / 44100.0;
     return 0;
 }
 
