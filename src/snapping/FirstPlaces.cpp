@@ -1,6 +1,8 @@
 #include "snapping/FirstPlaces.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace velmora::snapping {
 namespace {
@@ -50,7 +52,31 @@ FirstPlaceResult firstPlaces(const FirstPlaceRequest& request) {
         } else if (inside(left, request.screen)) {
             result.visualizer = left;
         } else {
-            result.visualizer = heldOn(right, request.screen);
+            // Room on neither side: of the places held on the screen at its
+            // side edges, the one that hides least of the main window, then
+            // least of the docked windows.
+            std::vector<Rect> docked;
+            for (const auto& place : {result.playlist, result.equalizer})
+                if (place) docked.push_back(*place);
+            const auto cost = [&](const Rect& r) {
+                std::int64_t hidden = area(intersection(r, main)) * 1000000;
+                for (const Rect& d : docked)
+                    hidden += area(intersection(r, d));
+                return hidden;
+            };
+            const Rect& screen = request.screen;
+            const Rect candidates[] = {
+                heldOn(right, screen),
+                heldOn(right.movedTo({right.left, screen.top}), screen),
+                heldOn(right.movedTo({right.left, screen.bottom - size->height}), screen),
+                heldOn(left, screen),
+                heldOn(left.movedTo({left.left, screen.top}), screen),
+                heldOn(left.movedTo({left.left, screen.bottom - size->height}), screen),
+            };
+            const Rect* best = &candidates[0];
+            for (const Rect& c : candidates)
+                if (cost(c) < cost(*best)) best = &c;
+            result.visualizer = *best;
         }
     }
     return result;

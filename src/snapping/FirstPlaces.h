@@ -2,7 +2,9 @@
 // Where the windows that have no stored place open: the playlist and the
 // equalizer docked under the main window, one below the other (above it where
 // the screen ends below), the visualizer beside it on the right (else on the
-// left); each held on the screen. Windows with a stored place stay there.
+// left; with room on neither side, where it hides least of the main window
+// and then of the others); each held on the screen. Windows with a stored
+// place stay there.
 
 #include "snapping/MagnetGeometry.h"
 

@@ -19,13 +19,14 @@ TEST(FirstPlaces, DockedBelowAndBesideTheMainWindow) {
 
 TEST(FirstPlaces, AboveOrBesideOnTheLeftWhereTheScreenEnds) {
     // 1024 x 768: the equalizer no longer fits below the playlist and goes
-    // above the main window; the visualizer fits on neither side nor in the
-    // column and is held on the screen.
+    // above the main window; the visualizer fits on neither side and goes to
+    // the top right corner, clear of the main window (it hides a corner of
+    // the equalizer only).
     const FirstPlaceResult r = firstPlaces(
         {{0, 0, 1024, 768}, Rect::fromSize(312, 299, 400, 170), kWindow, kWindow, kWindow});
     EXPECT_EQ(r.playlist, Rect::fromSize(312, 469, 400, 170));
     EXPECT_EQ(r.equalizer, Rect::fromSize(312, 129, 400, 170));
-    EXPECT_EQ(r.visualizer, Rect::fromSize(624, 299, 400, 170));
+    EXPECT_EQ(r.visualizer, Rect::fromSize(624, 0, 400, 170));
 
     // A main window at the bottom-right corner of 800 x 600.
     const FirstPlaceResult corner = firstPlaces(
