@@ -142,7 +142,7 @@ TEST(Compressor, PreDelayDelaysTheSound) {
     EXPECT_EQ(s[0], 0.0f);
 }
 
-TEST(Reverb, MixOfMinus96LeavesTheSoundUnchanged) {
+TEST(Reverb, MixOfMinus96LeavesTheSoundUnchangedAndATurnedUpMixRings) {
     Reverb rev;
     ReverbParameters r;
     r.fInGain = 0;
@@ -154,6 +154,21 @@ TEST(Reverb, MixOfMinus96LeavesTheSoundUnchanged) {
     auto ref = s;
     run(rev, s);
     EXPECT_EQ(0, std::memcmp(s.data(), ref.data(), s.size() * sizeof(float)));
+
+    // Turned up afterwards, the same reverb rings after a burst as a new one
+    // set up with that mix does.
+    r.fReverbMix = 0;
+    ASSERT_TRUE(rev.setParameters(r));
+    Reverb fresh;
+    ASSERT_TRUE(fresh.setParameters(r));
+    std::vector<float> tail(std::size_t(kRate) * 2, 0.0f);
+    const auto burst = noise(0.5, kRate / 100);
+    std::copy(burst.begin(), burst.end(), tail.begin());
+    auto expected = tail;
+    run(rev, tail);
+    run(fresh, expected);
+    EXPECT_NEAR(db(rms(tail, kRate / 5, kRate / 2) / rms(expected, kRate / 5, kRate / 2)), 0.0,
+                0.5);
 }
 
 TEST(Reverb, MixOfZeroAddsATailOfAboutTheReverbTime) {

@@ -100,6 +100,7 @@ private:
     double time_ = 1000, ratio_ = 0.001; // smoothed
     float inGain_ = 1.0f, mix_ = 0.0f;   // linear, smoothed
     bool loopMoving_ = true, first_ = true;
+    bool tankSilent_ = false; // the delay lines hold nothing (the mix was muted)
     struct Line {
         std::vector<float> buf;
         std::size_t pos = 0;

@@ -139,6 +139,26 @@ void Reverb::process(float* samples, std::size_t frames, std::uint32_t channels,
         const float inStep = (float(nextIn) - in0) / float(n);
         const float mixStep = (float(nextMix) - mix0) / float(n);
 
+        if (mix0 == 0.0f && float(nextMix) == 0.0f) {
+            // A muted mix (-96 dB, the equalizer's default) hears nothing of
+            // the tank: only the input gain runs. The tank is emptied once,
+            // so a mix turned up later starts from silence, as a new reverb.
+            if (!tankSilent_) {
+                reset();
+                tankSilent_ = true;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const float gIn = in0 + inStep * float(i + 1);
+                for (std::uint32_t ch = 0; ch < channels; ++ch)
+                    io[ch] *= gIn;
+                io += channels;
+            }
+            inGain_ = float(nextIn);
+            mix_ = float(nextMix);
+            continue;
+        }
+        tankSilent_ = false;
+
         // Every delay is longer than a sub-block, so within one the reads
         // never see this sub-block's writes: each stage runs over the whole
         // sub-block at once, eight lines side by side.
