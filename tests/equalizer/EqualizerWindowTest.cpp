@@ -186,10 +186,19 @@ TEST_F(EqualizerPlaying, MetersFollowTheChannelAndAFailedReadIsSilence) {
         w.LevelTimerTimer();
     EXPECT_EQ(w.meterLeft->value(), 0);
     EXPECT_EQ(w.meterRight->value(), 0);
+    // The timer runs while playback wants it and the window is shown.
     w.setLevelTimer(true);
+    EXPECT_FALSE(w.LevelTimer.isActive()); // hidden
+    w.show();
     EXPECT_TRUE(w.LevelTimer.isActive());
     EXPECT_EQ(w.LevelTimer.interval(), 50);
+    w.hide();
+    EXPECT_FALSE(w.LevelTimer.isActive());
+    w.show();
+    EXPECT_TRUE(w.LevelTimer.isActive());
     w.setLevelTimer(false);
+    EXPECT_FALSE(w.LevelTimer.isActive());
+    w.show();
     EXPECT_FALSE(w.LevelTimer.isActive());
 }
 

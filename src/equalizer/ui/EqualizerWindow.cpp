@@ -245,10 +245,21 @@ void EqualizerWindow::btnAutoClick() {
 }
 
 void EqualizerWindow::setLevelTimer(bool on) {
-    if (on)
+    levelsWanted_ = on;
+    if (on && isVisible())
         LevelTimer.start();
     else
         LevelTimer.stop();
+}
+
+void EqualizerWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (levelsWanted_) LevelTimer.start();
+}
+
+void EqualizerWindow::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    LevelTimer.stop();
 }
 
 void EqualizerWindow::resetLevelMeters() {

@@ -37,7 +37,8 @@ public:
     void ApplyEffects();
     // The automatic gain onto the playing channel or off it.
     void SetDSP_Auto();
-    // The 50 ms level timer; the main window switches it with playback.
+    // The 50 ms level timer; the main window switches it with playback. It
+    // runs only while the window is shown: hidden meters need no levels.
     void setLevelTimer(bool on);
     void resetLevelMeters();
     // A band or the gain slider moved: the curve, then the effects.
@@ -76,6 +77,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
@@ -91,5 +94,6 @@ private:
     velmora::vis::Surface curveSurface_;
     velmora::ColourValue indicator_;
     bool autoGain_ = false;
+    bool levelsWanted_ = false; // playback asked for the level timer
     QWidget* presetWindow_ = nullptr;
 };
