@@ -4,16 +4,19 @@
 // menus, measured with the widget's own font against the rectangle its style
 // draws the text in. The windows are filled with the longest texts they
 // show while a file plays (remaining time, sound-control values, channel
-// information).
+// information). The walk runs once under each shipped skin: the built-in one
+// and Skins/Light, chosen through the options window's skin manager.
 
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/SplashScreen.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
+#include "options/ui/ColorOptionsPage.h"
 #include "options/ui/DspPluginsPage.h"
 #include "options/ui/OptionsWindow.h"
 #include "options/ui/RipperPage.h"
+#include "options/ui/SkinManager.h"
 #include "options/ui/VisualizerPage.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "support/Process.h"
@@ -29,6 +32,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +41,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -127,15 +132,28 @@ QStringList misfits(QWidget* window) {
 struct TextFit : ::testing::Test {
     test::TempDir folder{"velmora-textfit"};
     QFont before = QApplication::font();
+    QString sheetBefore = qApp->styleSheet();
+    QPalette paletteBefore = QApplication::palette();
     void SetUp() override {
         ui::installInterfaceFont();
         ui::setMessagePresenter([](QMessageBox::Icon, const QString&) {});
     }
     void TearDown() override {
         ui::setMessagePresenter({});
+        qApp->setStyleSheet(sheetBefore);
+        QApplication::setPalette(paletteBefore);
         QApplication::setFont(before);
     }
 };
+
+// The skin a run walks the windows in: its name as config.ini stores it, and
+// the folder of resources/skins/ it is shipped from (empty for the built-in).
+struct ShippedSkin {
+    const char* name;
+    const char* folder;
+};
+
+struct TextFitInSkin : TextFit, ::testing::WithParamInterface<ShippedSkin> {};
 
 } // namespace
 
@@ -146,7 +164,15 @@ TEST_F(TextFit, TheInterfaceFontIsInstalled) {
     EXPECT_EQ(QApplication::font().pixelSize(), 11);
 }
 
-TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
+TEST_P(TextFitInSkin, EveryTextOfEveryWindowFitsItsPlace) {
+    const ShippedSkin skin = GetParam();
+    if (*skin.folder) {
+        // Installed as the program finds it: a folder of Skins/ beside it.
+        std::filesystem::create_directories(folder / "Skins");
+        std::filesystem::copy(
+            std::filesystem::path(VELMORA_SOURCE_DIR) / "resources/skins" / skin.folder,
+            folder / "Skins" / skin.folder, std::filesystem::copy_options::recursive);
+    }
     const std::string tone = (folder / "Some Artist - A Song.wav").string();
     ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3", "sine",
                    "440", "vol", "0.5"}),
@@ -155,6 +181,8 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
     MainWindow& f = windows.mainWindow();
     PlaylistWindow& pl = *windows.instances().playlist;
     const app::AppInstances& all = windows.instances();
+    options::SkinManager& skins = all.options->colorOptionsPage()->skinManager();
+    ASSERT_TRUE(skins.setSkinName(skin.name)) << skin.name;
     SplashScreen splash;
     const QList<QWidget*> shown = {&f,          &pl,           all.equalizer,    all.visualizer,
                                    all.options, all.tagEditor, all.presetWindow, &splash};
@@ -211,8 +239,16 @@ TEST_F(TextFit, EveryTextOfEveryWindowFitsItsPlace) {
         enter();
         QApplication::processEvents();
         for (QWidget* w : shown)
-            EXPECT_EQ(misfits(w).join("\n").toStdString(), "") << name;
+            EXPECT_EQ(misfits(w).join("\n").toStdString(), "") << skin.name << ", " << name;
     }
     // The remaining time was measured with its "- " in front.
     EXPECT_TRUE(f.lblTime->text().startsWith("- ")) << f.lblTime->text().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedSkins, TextFitInSkin,
+                         ::testing::Values(ShippedSkin{"WMP11 (internal)", ""},
+                                           ShippedSkin{"Light", "Light"}),
+                         [](const ::testing::TestParamInfo<ShippedSkin>& shipped) {
+                             return std::string(*shipped.param.folder ? shipped.param.folder
+                                                                      : "BuiltIn");
+                         });
