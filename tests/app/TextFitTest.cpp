@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
@@ -41,9 +42,12 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace velmora;
 
@@ -153,7 +157,42 @@ struct ShippedSkin {
     const char* folder;
 };
 
-struct TextFitInSkin : TextFit, ::testing::WithParamInterface<ShippedSkin> {};
+struct TextFitInSkin : TextFit, ::testing::WithParamInterface<ShippedSkin> {
+    // Copies a shipped skin where the program finds it: a folder of Skins/ beside it.
+    void installSkin() {
+        const ShippedSkin skin = GetParam();
+        if (!*skin.folder) return;
+        std::filesystem::create_directories(folder / "Skins");
+        std::filesystem::copy(
+            std::filesystem::path(VELMORA_SOURCE_DIR) / "resources/skins" / skin.folder,
+            folder / "Skins" / skin.folder, std::filesystem::copy_options::recursive);
+    }
+};
+
+double lightness(QRgb c) {
+    return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;
+}
+
+// How far the text of a label stands out from its ground, 0 .. 1: the
+// lightness between the ground (the colour most of its pixels have, as the
+// window paints it) and the pixel furthest from it.
+double contrast(QWidget* window, const QLabel* label) {
+    const QImage shot = window->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    const QRect r(label->mapTo(window, QPoint(0, 0)) * scale, label->size() * scale);
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double most = 0;
+    for (const auto& [c, n] : counts)
+        most = std::max(most, std::abs(lightness(c) - lightness(ground)));
+    return most;
+}
 
 } // namespace
 
@@ -243,6 +282,29 @@ TEST_P(TextFitInSkin, EveryTextOfEveryWindowFitsItsPlace) {
     }
     // The remaining time was measured with its "- " in front.
     EXPECT_TRUE(f.lblTime->text().startsWith("- ")) << f.lblTime->text().toStdString();
+}
+
+TEST_P(TextFitInSkin, EveryLabelStandsOutFromItsGround) {
+    // A skin's colours meet the windows' own: the preset window keeps its
+    // white "Name" and the visualizer its black ground.
+    const ShippedSkin skin = GetParam();
+    installSkin();
+    app::ProgramWindows windows({}, folder.path());
+    const app::AppInstances& all = windows.instances();
+    ASSERT_TRUE(all.options->colorOptionsPage()->skinManager().setSkinName(skin.name));
+    const QList<QWidget*> shown = {
+        &windows.mainWindow(), all.playlist,  all.equalizer, all.visualizer,
+        all.presetWindow,      all.tagEditor, all.options};
+    for (QWidget* w : shown)
+        w->show();
+    QApplication::processEvents();
+    for (QWidget* w : shown)
+        for (const QLabel* label : w->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(w) || !label->isEnabled() || label->text().trimmed().isEmpty())
+                continue;
+            EXPECT_GE(contrast(w, label), 0.3) << skin.name << ": " << describe(label).toStdString()
+                                               << " \"" << label->text().toStdString() << "\"";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedSkins, TextFitInSkin,
