@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Makes docs/skin-built-in.png and docs/skin-light-hue-shift.png: the main
-# window, the playlist, the equalizer and the options window on a virtual
+# Makes the pictures of every window in both shipped skins on a virtual
 # display of its own (Xvfb), once in the built-in skin and once in the
-# shipped light skin with a hue shift of 120.
-#   scripts/skin-screenshots.sh [BUILD_DIR]   (default build/release)
+# shipped light skin with a hue shift of 120:
+#   docs/skin-built-in.png, docs/skin-light-hue-shift.png: the main window,
+#     the playlist, the equalizer and the options window;
+#   docs/skin-built-in-tools.png, docs/skin-light-hue-shift-tools.png: the
+#     visualizer, the equalizer's preset window and the tag editor.
+#   scripts/skin-screenshots.sh [BUILD_DIR] [DISPLAY_NUMBER]
+# (default build/release; without a number Xvfb picks a free display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
@@ -23,11 +27,18 @@ wait_for() {
   while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
   return 1
 }
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "skin-screenshots: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+if [ -n "${2:-}" ]; then
+  Xvfb ":$2" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$2"
+  wait_for 10 xdotool getdisplaygeometry || { echo "skin-screenshots: Xvfb did not start" >&2; exit 1; }
+else
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -s "$work/display" || { echo "skin-screenshots: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+fi
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=dummy
@@ -51,5 +62,68 @@ shoot() { # skin hue out
   kill "$velmora"; wait "$velmora" 2>/dev/null || true
   echo "skin-screenshots: wrote $3"
 }
+# The screen's frame around windows, with a margin of 10 pixels.
+box() {
+  local x1=100000 y1=100000 x2=0 y2=0 X Y WIDTH HEIGHT WINDOW SCREEN
+  for w in "$@"; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    (( X < x1 )) && x1=$X; (( Y < y1 )) && y1=$Y
+    (( X + WIDTH > x2 )) && x2=$((X + WIDTH)); (( Y + HEIGHT > y2 )) && y2=$((Y + HEIGHT))
+  done
+  echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
+}
+
+# A file to play and to open in the tag editor.
+song="$work/Aster Blue - Morning Light.wav"
+sox -n -r 44100 -c 2 -b 16 "$song" synth 60 sine 220 sine 554 sine 1318 pinknoise vol 0.7
+
+shoot_tools() { # skin hue out
+  local program="$work/program-tools-$(basename "$3" .png)"
+  mkdir -p "$program/Skins"
+  cp "$build/src/app/velmora" "$program/"
+  cp -r resources/skins/Light "$program/Skins/"
+  # The main window, the equalizer and the playlist lie outside the picture
+  # (the main window is moved away once the equalizer's button is pressed).
+  printf '[General]\nTop=420\nLeft=600\n[Playlist]\nVisible=1\nTop=590\nLeft=20\nWidth=400\nHeight=173\n[EQGen]\nVisible=1\n[VisGen]\nVisible=1\nTop=20\nLeft=20\nWidth=400\nHeight=170\n[Options]\nLoadSkins=%s\nHue=%s\n' \
+    "$1" "$2" > "$program/config.ini"
+  "$program/velmora" "$song" > "$work/velmora.log" 2>&1 &
+  local velmora=$!
+  pids+=($velmora)
+  window() { xdotool search --all --onlyvisible --pid "$velmora" --name "^$1\$" 2>/dev/null | head -n1; }
+  has_window() { [ -n "$(window "$1")" ]; }
+  all_up() { has_window Playlist && has_window Equalizer && has_window Visualizer; }
+  wait_for 20 all_up || { echo "skin-screenshots: the windows did not show" >&2; cat "$work/velmora.log" >&2; exit 1; }
+  sleep 1
+  local pl
+  pl=$(window Playlist)
+  # Play the first row (a double-click), open the presets (the equalizer's
+  # "Preset" button), then "File IDTags" from the row's menu.
+  xdotool mousemove --window "$pl" 60 31 click --repeat 2 --delay 80 1
+  sleep 0.5
+  xdotool mousemove --window "$(window Equalizer)" 30 13 click 1
+  wait_for 10 has_window Preset || { echo "skin-screenshots: the preset window did not show" >&2; exit 1; }
+  xdotool mousemove --window "$pl" 60 31 click 3
+  sleep 0.5
+  xdotool key Down Return
+  wait_for 10 has_window 'Tags Editor' || { echo "skin-screenshots: the tag editor did not show" >&2; exit 1; }
+  xdotool windowmove "$(window Preset)" 20 210
+  xdotool windowmove "$(window 'Tags Editor')" 430 20
+  xdotool windowmove "$(window Velmora)" 600 600
+  sleep 1
+  import -window root png:- |
+    convert png:- -crop "$(box "$(window Visualizer)" "$(window Preset)" "$(window 'Tags Editor')")" +repage "$3"
+  # The tag editor's "Close" first: while it is open, the program does not
+  # end on a termination signal.
+  xdotool mousemove --window "$(window 'Tags Editor')" 389 410 click 1
+  sleep 0.5
+  kill "$velmora"
+  ended() { ! kill -0 "$velmora" 2>/dev/null; }
+  wait_for 10 ended || { echo "skin-screenshots: the program did not end; killed" >&2; kill -KILL "$velmora"; }
+  wait "$velmora" 2>/dev/null || true
+  echo "skin-screenshots: wrote $3"
+}
+
 shoot "WMP11 (internal)" 0 docs/skin-built-in.png
 shoot Light 120 docs/skin-light-hue-shift.png
+shoot_tools "WMP11 (internal)" 0 docs/skin-built-in-tools.png
+shoot_tools Light 120 docs/skin-light-hue-shift-tools.png
