@@ -48,6 +48,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 using namespace velmora;
 
@@ -156,6 +157,10 @@ struct ShippedSkin {
     const char* name;
     const char* folder;
 };
+
+void PrintTo(const ShippedSkin& skin, std::ostream* out) {
+    *out << skin.name;
+}
 
 struct TextFitInSkin : TextFit, ::testing::WithParamInterface<ShippedSkin> {
     // Copies a shipped skin where the program finds it: a folder of Skins/ beside it.
