@@ -90,8 +90,11 @@ int runVelmora(int argc, char** argv) {
         if (!windows.created()) return 1;
         DesktopServices desktop(windows, lock.path().parent_path());
         MainWindow& mainWindow = windows.mainWindow();
+        // exit(), not quit(): quit() first asks every window to close, and a
+        // window that only hides on a close (the tag editor) would cancel it,
+        // leaving the program running with its main window gone.
         QObject::connect(&mainWindow, &MainWindow::closeAccepted, &application,
-                         &QApplication::quit);
+                         [] { QCoreApplication::exit(0); });
         if (terminating) {
             // Told to end while the windows were made (a start-up box was open).
             mainWindow.close();

@@ -177,6 +177,29 @@ wait "$term" || fail "term: the program ended with an error after SIGTERM"
 [ -f "$work/program/config.ini" ] || fail "term: no config.ini after SIGTERM"
 ok "SIGTERM closes the program and saves its settings"
 
+# A close of the main window while the tag editor is open (a window that
+# only hides when it is closed) still ends the program.
+printf '[Playlist]\nVisible=1\nTop=300\nLeft=20\nWidth=400\nHeight=173\n' > "$work/program/config.ini"
+"$work/program/velmora" "$work/Tone.wav" > "$work/editor.log" 2>&1 &
+editor=$!
+pids+=($editor)
+editor_window() { xdotool search --all --onlyvisible --pid "$editor" --name "^$1\$" 2>/dev/null | head -n1; }
+has_editor_window() { [ -n "$(editor_window "$1")" ]; }
+wait_for 20 has_editor_window Playlist || fail "editor: no playlist"
+sleep 0.5
+# The first row's menu, then "File IDTags".
+epl=$(editor_window Playlist)
+xdotool mousemove --window "$epl" 60 31 click 1
+sleep 0.3
+xdotool mousemove --window "$epl" 60 31 click 3
+sleep 0.5
+xdotool key Down Return
+wait_for 10 has_editor_window 'Tags Editor' || fail "editor: the tag editor did not open"
+"$build/tests/smoke/x11_close_request" "$(editor_window Velmora)"
+wait_for 20 ended "$editor" || fail "editor: closing the main window did not end the program while the tag editor was open"
+wait "$editor" || fail "editor: the program ended with an error"
+ok "closing the main window ends the program while the tag editor is open"
+
 # Windows of a process that are mapped, by title.
 visible_windows() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null; }
 one_visible() { [ "$(visible_windows "$1" '^Velmora$' | wc -l)" -eq 1 ]; }
