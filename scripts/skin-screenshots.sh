@@ -112,10 +112,6 @@ shoot_tools() { # skin hue out
   sleep 1
   import -window root png:- |
     convert png:- -crop "$(box "$(window Visualizer)" "$(window Preset)" "$(window 'Tags Editor')")" +repage "$3"
-  # The tag editor's "Close" first: while it is open, the program does not
-  # end on a termination signal.
-  xdotool mousemove --window "$(window 'Tags Editor')" 389 410 click 1
-  sleep 0.5
   kill "$velmora"
   ended() { ! kill -0 "$velmora" 2>/dev/null; }
   wait_for 10 ended || { echo "skin-screenshots: the program did not end; killed" >&2; kill -KILL "$velmora"; }
