@@ -20,11 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() {
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
-}
+source scripts/screenshot-common.sh
 
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
@@ -78,14 +74,5 @@ wait_for 20 both_up || { echo "screenshot: the windows did not show" >&2; cat "$
 # Play the first row (a double-click on it), then let the preset develop.
 xdotool mousemove --window "$(window Playlist)" 60 31 click --repeat 2 --delay 80 1
 sleep 8
-box() {
-  local x1=100000 y1=100000 x2=0 y2=0 X Y WIDTH HEIGHT WINDOW SCREEN
-  for w in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    (( X < x1 )) && x1=$X; (( Y < y1 )) && y1=$Y
-    (( X + WIDTH > x2 )) && x2=$((X + WIDTH)); (( Y + HEIGHT > y2 )) && y2=$((Y + HEIGHT))
-  done
-  echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
-}
 import -window root png:- | convert png:- -crop "$(box "$(window Velmora)" "$(window Visualizer)")" +repage "$out"
 echo "screenshot: wrote $out"

@@ -20,11 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() {
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
-}
+source scripts/screenshot-common.sh
 
 # A display numbered by Xvfb itself, so it never takes one that is in use.
 exec 3> "$work/display"
@@ -81,15 +77,5 @@ wait_for 20 both_up || { echo "screenshot: the windows did not show" >&2; cat "$
 # Play the first row (a double-click on it) and let it run a few seconds.
 xdotool mousemove --window "$(window Playlist)" 60 31 click --repeat 2 --delay 80 1
 sleep 7
-# Both windows with a margin of 10 pixels around them.
-box() {
-  local x1=100000 y1=100000 x2=0 y2=0 X Y WIDTH HEIGHT WINDOW SCREEN
-  for w in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    (( X < x1 )) && x1=$X; (( Y < y1 )) && y1=$Y
-    (( X + WIDTH > x2 )) && x2=$((X + WIDTH)); (( Y + HEIGHT > y2 )) && y2=$((Y + HEIGHT))
-  done
-  echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
-}
 import -window root png:- | convert png:- -crop "$(box "$(window Velmora)" "$(window Playlist)")" +repage "$out"
 echo "screenshot: wrote $out"

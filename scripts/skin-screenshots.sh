@@ -22,11 +22,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() {
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
-}
+source scripts/screenshot-common.sh
 if [ -n "${2:-}" ]; then
   Xvfb ":$2" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
   pids+=($!)
@@ -61,16 +57,6 @@ shoot() { # skin hue out
   import -window root png:- | convert png:- -crop 850x520+10+10 +repage "$3"
   kill "$velmora"; wait "$velmora" 2>/dev/null || true
   echo "skin-screenshots: wrote $3"
-}
-# The screen's frame around windows, with a margin of 10 pixels.
-box() {
-  local x1=100000 y1=100000 x2=0 y2=0 X Y WIDTH HEIGHT WINDOW SCREEN
-  for w in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    (( X < x1 )) && x1=$X; (( Y < y1 )) && y1=$Y
-    (( X + WIDTH > x2 )) && x2=$((X + WIDTH)); (( Y + HEIGHT > y2 )) && y2=$((Y + HEIGHT))
-  done
-  echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
 }
 
 # A file to play and to open in the tag editor.

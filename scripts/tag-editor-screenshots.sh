@@ -19,11 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() {
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  return 1
-}
+source scripts/screenshot-common.sh
 
 if [ -n "${2:-}" ]; then
   Xvfb ":$2" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
