@@ -42,6 +42,8 @@ corner() { # "X,Y" of a window
 }
 at() { [ "$(corner "$1")" = "$2" ]; }
 # A mouse drag in small steps, as a hand makes it; "ctrl" holds Ctrl throughout.
+# Where a window ends up is waited for (a loaded machine delivers the moves
+# late), never taken after a fixed pause.
 drag() {
   local x1=$1 y1=$2 x2=$3 y2=$4 ctrl=${5:-} i
   xdotool mousemove "$x1" "$y1"
@@ -93,7 +95,7 @@ run_session() {
   playlist=$(window Playlist)
   sleep 0.5
 
-  grep -q 'Velmora: Ctrl+Alt+T is held by another program' "$dir/velmora.log" ||
+  wait_tenths 50 grep -q 'Velmora: Ctrl+Alt+T is held by another program' "$dir/velmora.log" ||
     fail "the key held elsewhere was not reported"
   [ "$(grep -c 'is held by another program' "$dir/velmora.log")" -eq 1 ] || fail "more keys reported held"
   ok "Ctrl+Alt+T held by another client is reported, the rest are ours"
@@ -131,7 +133,7 @@ run_session() {
   key ctrl+alt+m
   [ "$(xdotool search --all --onlyvisible --pid "$velmora" --name '^Magnifier$' | wc -l)" -eq 1 ] ||
     fail "more than one magnifier"
-  at "$(window Magnifier)" "0,0" || fail "the magnifier is at $(corner "$(window Magnifier)")"
+  wait_tenths 30 at "$(window Magnifier)" "0,0" || fail "the magnifier is at $(corner "$(window Magnifier)")"
   xdotool mousemove --window "$(window Magnifier)" 100 100 click --repeat 2 --delay 60 1
   wait_tenths 30 hidden Magnifier || fail "a double-click did not close the magnifier"
   ok "Ctrl+Alt+M opens one magnifier; a double-click closes it"
@@ -169,25 +171,25 @@ run_session() {
 
   # Snapping: the playlist's title dragged to 15 pixels right of the main
   # window's right edge (500) ends flush against it.
-  at "$main" "100,100" || fail "main window at $(corner "$main")"
-  at "$playlist" "700,100" || fail "playlist at $(corner "$playlist")"
+  wait_tenths 30 at "$main" "100,100" || fail "main window at $(corner "$main")"
+  wait_tenths 30 at "$playlist" "700,100" || fail "playlist at $(corner "$playlist")"
   drag 760 110 575 112
-  at "$playlist" "500,100" || fail "the dragged playlist is at $(corner "$playlist"), not flush at 500,100"
+  wait_tenths 30 at "$playlist" "500,100" || fail "the dragged playlist is at $(corner "$playlist"), not flush at 500,100"
   ok "a dragged playlist snaps flush to the main window"
   # The main window dragged by 100 pixels takes the playlist along.
   drag 300 110 400 110
-  at "$main" "200,100" || fail "the main window is at $(corner "$main")"
-  at "$playlist" "600,100" || fail "the playlist did not follow: $(corner "$playlist")"
+  wait_tenths 30 at "$main" "200,100" || fail "the main window is at $(corner "$main")"
+  wait_tenths 30 at "$playlist" "600,100" || fail "the playlist did not follow: $(corner "$playlist")"
   ok "the cluster follows the main window"
   # Ctrl: the playlist moves alone, 10 pixels off the edge without snapping,
   # and the main window no longer pulls it.
   drag 660 110 670 110 ctrl
-  at "$playlist" "610,100" || fail "Ctrl+drag left the playlist at $(corner "$playlist")"
+  wait_tenths 30 at "$playlist" "610,100" || fail "Ctrl+drag left the playlist at $(corner "$playlist")"
   # (then out of the main window's reach, which would snap it back on its way)
   drag 670 110 720 110 ctrl
   drag 400 110 400 310
-  at "$main" "200,300" || fail "the main window is at $(corner "$main")"
-  at "$playlist" "660,100" || fail "the freed playlist moved: $(corner "$playlist")"
+  wait_tenths 30 at "$main" "200,300" || fail "the main window is at $(corner "$main")"
+  wait_tenths 30 at "$playlist" "660,100" || fail "the freed playlist moved: $(corner "$playlist")"
   ok "Ctrl moves one window alone"
 
   "$build/tests/smoke/x11_close_request" "$main"
