@@ -164,6 +164,35 @@ bool EditorModel::fileExists() const {
     return exists(path_);
 }
 
+bool EditorModel::pageFileThere(std::vector<Message>& out) const {
+    if (path_.empty()) return false;
+    if (!fileExists()) {
+        out.push_back({Message::Plain, missingFile(path_)});
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A save or removal that ran: written (and the pages filled again when
+// refill) with the success text, or the failure text.
+EditResult outcome(bool done, bool refill, const std::string& success, const std::string& failure) {
+    EditResult result;
+    result.written = done;
+    result.refill = done && refill;
+    result.messages.push_back({Message::Plain, done ? success : failure});
+    return result;
+}
+
+EditResult refused(const std::string& why) {
+    EditResult result;
+    result.messages.push_back({Message::Plain, why});
+    return result;
+}
+
+} // namespace
+
 RefreshPlan EditorModel::refresh(const std::string& path, const std::string& ext) {
     path_ = path;
     ext_ = ext;
@@ -172,11 +201,7 @@ RefreshPlan EditorModel::refresh(const std::string& path, const std::string& ext
 
 Id3v1Page EditorModel::fillId3v1(std::vector<Message>& out) const {
     Id3v1Page page;
-    if (path_.empty()) return page;
-    if (!fileExists()) {
-        out.push_back({Message::Plain, missingFile(path_)});
-        return page;
-    }
+    if (!pageFileThere(out)) return page;
     Id3v1Tag tag;
     if (!tag.Load(path_)) {
         out.push_back({Message::Plain, cannotRead(path_)});
@@ -200,11 +225,7 @@ Id3v1Page EditorModel::fillId3v1(std::vector<Message>& out) const {
 
 Id3v2Page EditorModel::fillId3v2(std::vector<Message>& out) const {
     Id3v2Page page;
-    if (path_.empty()) return page;
-    if (!fileExists()) {
-        out.push_back({Message::Plain, missingFile(path_)});
-        return page;
-    }
+    if (!pageFileThere(out)) return page;
     Id3v2Tag tag;
     if (!tag.Load(path_)) {
         out.push_back({Message::Plain, cannotRead(path_)});
@@ -235,12 +256,8 @@ Id3v2Page EditorModel::fillId3v2(std::vector<Message>& out) const {
 
 OggPage EditorModel::fillOgg(std::vector<Message>& out) const {
     OggPage page;
-    if (path_.empty()) return page;
     // A missing file is reported as by the other pages, and the refresh goes on.
-    if (!fileExists()) {
-        out.push_back({Message::Plain, missingFile(path_)});
-        return page;
-    }
+    if (!pageFileThere(out)) return page;
     OggVorbisFile ogg;
     ogg.Load(path_);
     if (!ogg.IsValid()) return page;
@@ -312,11 +329,7 @@ MusicPage EditorModel::fillMusic() const {
 
 WavPage EditorModel::fillWav(std::vector<Message>& out) const {
     WavPage page;
-    if (path_.empty()) return page;
-    if (!fileExists()) {
-        out.push_back({Message::Plain, missingFile(path_)});
-        return page;
-    }
+    if (!pageFileThere(out)) return page;
     WavFile wav;
     if (!wav.Load(path_)) {
         out.push_back({Message::Plain, cannotRead(path_)});
@@ -342,12 +355,8 @@ WavPage EditorModel::fillWav(std::vector<Message>& out) const {
 // ---- saves
 
 EditResult EditorModel::saveId3v1(const Id3v1Edit& edit) const {
-    EditResult result;
     const TrackNumber track = parseTrackNumber(edit.track, kId3v1TrackMax);
-    if (!track.ok) {
-        result.messages.push_back({Message::Plain, track.message});
-        return result;
-    }
+    if (!track.ok) return refused(track.message);
     Id3v1Tag tag;
     // Fields the page does not show (the version) stay as the file has them.
     if (fileExists()) tag.Load(path_);
@@ -360,22 +369,12 @@ EditResult EditorModel::saveId3v1(const Id3v1Edit& edit) const {
     tag.setGenre(edit.genreItem <= 0 || edit.genreItem > kGenreCount
                      ? std::uint8_t(255)
                      : std::uint8_t(edit.genreItem - 1));
-    if (fileExists() && tag.Save(path_)) {
-        result.written = result.refill = true;
-        result.messages.push_back({Message::Plain, kSaved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotSave(path_)});
-    }
-    return result;
+    return outcome(fileExists() && tag.Save(path_), true, kSaved, cannotSave(path_));
 }
 
 EditResult EditorModel::saveId3v2(const Id3v2Edit& edit) const {
-    EditResult result;
     const TrackNumber track = parseTrackNumber(edit.track, kId3v2TrackMax);
-    if (!track.ok) {
-        result.messages.push_back({Message::Plain, track.message});
-        return result;
-    }
+    if (!track.ok) return refused(track.message);
     Id3v2Tag tag;
     if (fileExists()) tag.Load(path_);
     tag.setTitle(edit.title);
@@ -391,28 +390,15 @@ EditResult EditorModel::saveId3v2(const Id3v2Edit& edit) const {
     tag.setLink(edit.link);
     tag.setOrigArtist(edit.origArtist);
     tag.setTrack(std::uint16_t(track.value));
-    if (fileExists() && tag.Save(path_)) {
-        result.written = result.refill = true;
-        result.messages.push_back({Message::Plain, kSaved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotSave(path_)});
-    }
-    return result;
+    return outcome(fileExists() && tag.Save(path_), true, kSaved, cannotSave(path_));
 }
 
 EditResult EditorModel::saveOgg(const OggEdit& edit) const {
-    EditResult result;
     const TrackNumber track = parseTrackNumber(edit.track, kOggTrackMax);
-    if (!track.ok) {
-        result.messages.push_back({Message::Plain, track.message});
-        return result;
-    }
+    if (!track.ok) return refused(track.message);
     OggVorbisFile ogg;
     // The vendor and every other field of the file are kept.
-    if (!fileExists() || !ogg.Load(path_)) {
-        result.messages.push_back({Message::Plain, cannotSave(path_)});
-        return result;
-    }
+    if (!fileExists() || !ogg.Load(path_)) return refused(cannotSave(path_));
     ogg.Title = edit.title;
     ogg.Artist = edit.artist;
     ogg.Album = edit.album;
@@ -420,16 +406,10 @@ EditResult EditorModel::saveOgg(const OggEdit& edit) const {
     ogg.Genre = edit.genre;
     ogg.Comment = edit.comment;
     ogg.Track = std::uint16_t(track.value);
-    if (ogg.Save(path_)) {
-        result.written = true;
-        result.messages.push_back({Message::Plain, kSaved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotSave(path_)});
-    }
-    return result;
+    return outcome(ogg.Save(path_), false, kSaved, cannotSave(path_));
 }
 
-EditResult EditorModel::writeWma(const WmaEdit& edit) const {
+EditResult EditorModel::saveWma(const WmaEdit& edit) const {
     EditResult result;
     if (!fileExists()) {
         result.messages.push_back({Message::Error, "The file\n" + path_ + "\ndoes'nt exists!"});
@@ -455,54 +435,26 @@ EditResult EditorModel::writeWma(const WmaEdit& edit) const {
     return result;
 }
 
-EditResult EditorModel::saveWma(const WmaEdit& edit) const {
-    return writeWma(edit);
-}
-
 // ---- removals
 
 EditResult EditorModel::removeId3v1() const {
-    EditResult result;
-    if (fileExists() && Id3v1Tag().Strip(path_)) {
-        result.written = result.refill = true;
-        result.messages.push_back({Message::Plain, kRemoved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotRemove(path_)});
-    }
-    return result;
+    return outcome(fileExists() && Id3v1Tag().Strip(path_), true, kRemoved, cannotRemove(path_));
 }
 
 EditResult EditorModel::removeId3v2() const {
-    EditResult result;
-    if (fileExists() && Id3v2Tag().Strip(path_)) {
-        result.written = result.refill = true;
-        result.messages.push_back({Message::Plain, kRemoved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotRemove(path_)});
-    }
-    return result;
+    return outcome(fileExists() && Id3v2Tag().Strip(path_), true, kRemoved, cannotRemove(path_));
 }
 
 EditResult EditorModel::removeOgg() const {
-    EditResult result;
     OggVorbisFile ogg;
-    if (fileExists() && ogg.Load(path_) && ogg.Strip(path_)) {
-        result.written = result.refill = true;
-        result.messages.push_back({Message::Plain, kRemoved});
-    } else {
-        result.messages.push_back({Message::Plain, cannotRemove(path_)});
-    }
-    return result;
+    const bool done = fileExists() && ogg.Load(path_) && ogg.Strip(path_);
+    return outcome(done, true, kRemoved, cannotRemove(path_));
 }
 
 EditResult EditorModel::removeWma() const {
-    if (!fileExists()) {
-        EditResult result;
-        result.messages.push_back({Message::Plain, cannotRemove(path_)});
-        return result;
-    }
+    if (!fileExists()) return refused(cannotRemove(path_));
     // Saving every field empty deletes each attribute the editor writes.
-    EditResult result = writeWma(WmaEdit{});
+    EditResult result = saveWma(WmaEdit{});
     if (result.written) result.messages.push_back({Message::Plain, kRemoved});
     result.refill = true;
     return result;

@@ -174,7 +174,9 @@ public:
 
 private:
     bool fileExists() const;
-    EditResult writeWma(const WmaEdit& edit) const;
+    // A page is filled only from a file that is there; a missing one is
+    // said in out.
+    bool pageFileThere(std::vector<Message>& out) const;
 
     std::string groupSeparator_;
     ModuleReader moduleReader_;
