@@ -19,3 +19,37 @@ box() {
   done
   echo "$((x2 - x1 + 20))x$((y2 - y1 + 20))+$((x1 - 10))+$((y1 - 10))"
 }
+
+# need_tools NAME TOOL...: ends the script when one of the tools is missing.
+need_tools() {
+  local name=$1 tool; shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
+  done
+}
+
+# start_session NAME [DISPLAY_NUMBER]: a work folder ($work), a private Xvfb
+# (on the given display number, else on one Xvfb numbers itself, so it never
+# takes one in use), a runtime folder and SDL's silent audio. At exit every
+# process in $pids is ended and the work folder removed.
+start_session() {
+  local name=$1 number=${2:-}
+  work=$(mktemp -d "/tmp/velmora-$name-XXXXXX")
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+  if [ -n "$number" ]; then
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    export DISPLAY=":$number"
+    wait_for 10 xdotool getdisplaygeometry || { echo "$name: Xvfb did not start" >&2; exit 1; }
+  else
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 test -s "$work/display" || { echo "$name: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+  fi
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  export SDL_AUDIODRIVER=dummy
+}

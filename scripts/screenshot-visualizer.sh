@@ -9,27 +9,9 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
 out=${2:-docs/visualizer.png}
 [ -x "$build/src/app/velmora" ] || { echo "screenshot: no $build/src/app/velmora" >&2; exit 1; }
-for tool in Xvfb xdotool import convert sox lame; do
-  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
-done
-
-work=$(mktemp -d /tmp/velmora-vis-screenshot-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source scripts/screenshot-common.sh
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "screenshot: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+need_tools screenshot Xvfb xdotool import convert sox lame pkg-config
+start_session vis-screenshot
 
 # A chord that swells and fades, with a little noise.
 sox -n -r 44100 -c 2 -b 16 "$work/t.wav" synth 60 sine 110 sine 220 sine 554 sine 1318 pinknoise \

@@ -12,32 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
 [ -x "$build/src/app/velmora" ] || { echo "skin-screenshots: no $build/src/app/velmora" >&2; exit 1; }
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skin-screenshots: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
-done
-work=$(mktemp -d /tmp/velmora-skin-shots-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source scripts/screenshot-common.sh
-if [ -n "${2:-}" ]; then
-  Xvfb ":$2" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$2"
-  wait_for 10 xdotool getdisplaygeometry || { echo "skin-screenshots: Xvfb did not start" >&2; exit 1; }
-else
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 test -s "$work/display" || { echo "skin-screenshots: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-fi
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+need_tools skin-screenshots Xvfb xdotool import convert
+start_session skin-shots "${2:-}"
 
 shoot() { # skin hue out
   local program="$work/program-$3"

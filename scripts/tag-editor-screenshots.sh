@@ -9,33 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
-for tool in Xvfb xdotool import convert sox lame oggenc ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "tag-editor-screenshots: $tool is missing" >&2; exit 1; }
-done
-work=$(mktemp -d /tmp/velmora-tagshots-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source scripts/screenshot-common.sh
-
-if [ -n "${2:-}" ]; then
-  Xvfb ":$2" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$2"
-  wait_for 10 xdpyinfo -display "$DISPLAY" || wait_for 5 xdotool getdisplaygeometry
-else
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-fi
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+need_tools tag-editor-screenshots Xvfb xdotool import convert sox lame oggenc ffmpeg
+start_session tagshots "${2:-}"
 
 music="$work/music"
 mkdir -p "$music"
