@@ -12,6 +12,7 @@
 #include "audio/DecoderChain.h"
 #include "audio/Engine.h"
 #include "audio/effects/EqualizerSettings.h"
+#include "audio/encode/ShellWords.h"
 #include "audio/encode/WavWriter.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
@@ -51,19 +52,6 @@ bool bands(const std::string& text, std::vector<int>& out) {
         out.push_back(v);
     }
     return out.size() == 10 && (text.empty() || text.back() != ',');
-}
-
-// One word of a command line as the encoders split it: quoted so that
-// spaces and quotes in a file name stay part of it.
-std::string shellQuoted(const std::string& word) {
-    std::string out = "'";
-    for (char c : word) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
 }
 
 int convertCommand(const Args& args) {
@@ -196,9 +184,10 @@ int convertCommand(const Args& args) {
         // encoder a path that cannot.
         std::string target = files[1];
         if (!target.empty() && target[0] == '-') target = "./" + target;
-        const std::string line = extension == ".mp3"
-                                     ? "lame --alt-preset standard - " + shellQuoted(target)
-                                     : "oggenc -Q -o " + shellQuoted(target) + " -";
+        const std::string line =
+            extension == ".mp3"
+                ? "lame --alt-preset standard - " + audio::encode::quoteShellWord(target)
+                : "oggenc -Q -o " + audio::encode::quoteShellWord(target) + " -";
         const audio::Handle encoder = engine.encodeStart(h, line, {});
         if (encoder == 0) {
             std::fprintf(stderr, "velmora-tool convert: Couldn't start encoding.\n");

@@ -39,6 +39,15 @@ TEST(ShellWords, SplitsAsAShellSplitsWordsWithoutExpanding) {
         EXPECT_FALSE(splitShellWords(bad)) << bad;
 }
 
+TEST(ShellWords, AQuotedWordSplitsBackWhole) {
+    for (const std::string word :
+         {"plain", "/music/my song.mp3", "it's", "-o", "\"$HOME\" `x` \\ ;|&", ""}) {
+        const auto got = splitShellWords("lame - " + quoteShellWord(word));
+        ASSERT_TRUE(got) << word;
+        EXPECT_EQ(*got, (std::vector<std::string>{"lame", "-", word})) << word;
+    }
+}
+
 TEST(FindProgram, OwnFolderFirstThenPathWithExeDropped) {
     enctest::TempDir own, onPath, other;
     auto makeProgram = [](const std::filesystem::path& p, bool executable) {

@@ -109,4 +109,15 @@ std::optional<std::filesystem::path> findProgram(std::string_view name,
     return std::nullopt;
 }
 
+std::string quoteShellWord(std::string_view word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 } // namespace audio::encode

@@ -19,6 +19,10 @@ namespace audio::encode {
 // nullopt for an unterminated quote or a trailing lone backslash.
 std::optional<std::vector<std::string>> splitShellWords(std::string_view line);
 
+// The word quoted so that splitShellWords gives it back whole: spaces,
+// quotes and every other character of a file name stay part of it.
+std::string quoteShellWord(std::string_view word);
+
 // The file a program name stands for: a name with a "/" is taken as it is;
 // otherwise the program's own folder is looked in first, then each folder of
 // PATH. A trailing ".exe" (any letter case) is dropped first, so command

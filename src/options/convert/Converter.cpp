@@ -1,5 +1,6 @@
 #include "options/convert/Converter.h"
 
+#include "audio/encode/ShellWords.h"
 #include "audio/encode/WavWriter.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ namespace {
 // Frames read at a time: large enough to run at the decoder's speed, small
 // enough that Cancel ends the work at once.
 constexpr std::size_t kBlockFrames = 16384;
-
-// One word of an encoder command line, quoted so that spaces and quotes in
-// a file name stay part of it.
-std::string quoted(const std::string& word) {
-    std::string out = "'";
-    for (char c : word) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
 
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
@@ -195,8 +183,9 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
         }
         const std::string line =
             request.kind == OutputKind::Mp3
-                ? "lame --quiet --alt-preset standard - " + quoted(temporary.string())
-                : "oggenc -Q -o " + quoted(temporary.string()) + " -";
+                ? "lame --quiet --alt-preset standard - " +
+                      audio::encode::quoteShellWord(temporary.string())
+                : "oggenc -Q -o " + audio::encode::quoteShellWord(temporary.string()) + " -";
         // oggenc takes 8, 16 and 24-bit integers or floats: "32 bits" reaches
         // it as the floats themselves.
         const encode::EncodeFlags width =
