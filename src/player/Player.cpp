@@ -85,6 +85,17 @@ void Player::openRow(int index) {
     lastResort_.setPositionSeconds(0);
 }
 
+// What the windows show of the new channel; each item starts at its own rate.
+void Player::readChannelFacts() {
+    audio::ChannelInfo info;
+    engine_.channelGetInfo(channel_, info);
+    facts_.channels = int(info.chans);
+    facts_.nativeRate = float(info.freq);
+    facts_.floatData = any(info.flags & audio::ChannelFlags::SampleFloat);
+    facts_.rateRange = sampleRateRange(facts_.nativeRate);
+    sampleRate_ = int(roundHalfEven(facts_.nativeRate));
+}
+
 void Player::playRow(int index) {
     if (!list_ || index < 0 || index >= list_->count() || list_->rowText(index).empty()) return;
     if (outputMissing_) {
@@ -101,21 +112,14 @@ void Player::playRow(int index) {
     facts_ = {};
     facts_.fallback = fallback_;
     if (!fallback_) {
-        audio::ChannelInfo info;
-        engine_.channelGetInfo(channel_, info);
-        if (info.chans > 2) {
+        readChannelFacts();
+        if (facts_.channels > 2) {
             freeChannel();
             endTimer_.stop();
             emit playFailed(index, PlayProblem::TooManyChannels);
             emit stateChanged(PlayState::Stopped);
             return;
         }
-        facts_.channels = int(info.chans);
-        facts_.nativeRate = float(info.freq);
-        facts_.floatData = any(info.flags & audio::ChannelFlags::SampleFloat);
-        facts_.rateRange = sampleRateRange(facts_.nativeRate);
-        // Each item starts at its own rate.
-        sampleRate_ = int(roundHalfEven(facts_.nativeRate));
     }
     applySoundSettings();
     if (fallback_) {
@@ -141,15 +145,10 @@ void Player::playStream(std::uint32_t stream) {
     freeChannel();
     channel_ = stream;
     facts_ = {};
-    audio::ChannelInfo info;
-    engine_.channelGetInfo(channel_, info);
-    facts_.channels = int(info.chans);
-    facts_.nativeRate = float(info.freq);
-    facts_.floatData = any(info.flags & audio::ChannelFlags::SampleFloat);
-    facts_.rateRange = sampleRateRange(facts_.nativeRate);
-    sampleRate_ = int(roundHalfEven(facts_.nativeRate));
+    readChannelFacts();
     applySoundSettings();
     progressScale_ = progressForBytes(0);
+    emit channelOpened(channel_); // the equalizer's effects, as on every channel
     engine_.channelPlay(channel_, false);
     emit itemStarted(-1);
     emit stateChanged(PlayState::Playing);

@@ -148,7 +148,7 @@ signals:
     // A row started playing (channel or fallback): windows refresh their
     // title and time, the equalizer applies its effects to channel().
     void itemStarted(int row);
-    // A row's channel is open, its sound settings applied, and it is about to
+    // A row's channel (or a stream's) is open, its sound settings applied, and it is about to
     // start: what goes onto it now (the equalizer's effects) is heard from
     // its first sample. Not for the media framework's player.
     void channelOpened(std::uint32_t channel);
@@ -161,6 +161,7 @@ private:
     void freeChannel();
     void openRow(int index);
     void applySoundSettings();
+    void readChannelFacts();
     void applyVolume(); // the master volume, or silence while muted
     void attachDsp();   // the plug-in's entry on the playing channel
 

@@ -148,6 +148,17 @@ protected:
     player::Player player{engine, "fakesink sync=true"};
 };
 
+// A station the radio tab opened plays through the player as a stream of its
+// own, and gets the effects as every row's channel does.
+TEST_F(EqualizerPlaying, AStreamGetsTheEffectsToo) {
+    EqualizerWindow w(configOf(""), &player);
+    const audio::Handle stream =
+        engine.streamCreateFile((dir / "tone.wav").string(), 0, 0, audio::ChannelFlags::None);
+    ASSERT_NE(stream, 0u);
+    player.playStream(stream);
+    EXPECT_EQ(countEffects(engine), (EffectCounts{1, 1, 1, 0}));
+}
+
 TEST_F(EqualizerPlaying, OffOnAndAutoOnTheChannel) {
     EqualizerWindow w(configOf("[EQGen]\nOnOff=Off\n[Eq]\nGain=-12\n"), &player);
     player.playRow(0);
