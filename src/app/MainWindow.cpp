@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "ui/ButtonImages.h"
+#include "ui/Controls.h"
 #include "ui/InterfaceFont.h"
 #include "ui/Messages.h"
 #include "ui/TitlePanel.h"
@@ -59,14 +60,6 @@ QSlider* makeBar(Qt::Orientation o, int min, int max, int position, const QStrin
     return bar;
 }
 
-QPushButton* makeButton(const QString& text, const QString& hint, QWidget* parent, QRect place) {
-    auto* b = new QPushButton(text, parent);
-    b->setToolTip(hint);
-    b->setGeometry(place);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QToolButton* makePictureButton(ui::ButtonImage image, const QString& hint, QWidget* parent,
                                QRect place) {
     auto* b = new QToolButton(parent);
@@ -117,7 +110,7 @@ void MainWindow::buildControls() {
     topPanel->setAutoFillBackground(true);
     makeLabel("Velmora", topPanel, QRect(60, 5, 280, 15), true)
         ->setAttribute(Qt::WA_TransparentForMouseEvents);
-    btnOptions = makeButton("Options", "More Options...", topPanel, QRect(6, 4, 43, 15));
+    btnOptions = ui::makeButton("Options", "More Options...", topPanel, QRect(6, 4, 43, 15));
     btnMinimize =
         makePictureButton(ui::ButtonImage::Minimize, "Minimize", topPanel, QRect(370, 4, 14, 14));
     btnExit = makePictureButton(ui::ButtonImage::Close, "Exit", topPanel, QRect(384, 4, 14, 14));
@@ -125,9 +118,9 @@ void MainWindow::buildControls() {
     controlsPanel = new QWidget(this);
     controlsPanel->setObjectName("controlsPanel");
     controlsPanel->setGeometry(0, 25, kDesignedWidth, 123);
-    btnEq = makeButton("EQ", "Equalizer", controlsPanel, QRect(4, 6, 25, 21));
-    btnPl = makeButton("Pl", "Playlist", controlsPanel, QRect(4, 28, 25, 21));
-    btnVis = makeButton("Vis", "Visualizer", controlsPanel, QRect(4, 52, 25, 21));
+    btnEq = ui::makeButton("EQ", "Equalizer", controlsPanel, QRect(4, 6, 25, 21));
+    btnPl = ui::makeButton("Pl", "Playlist", controlsPanel, QRect(4, 28, 25, 21));
+    btnVis = ui::makeButton("Vis", "Visualizer", controlsPanel, QRect(4, 52, 25, 21));
 
     titlePanel = new QWidget(controlsPanel);
     titlePanel->setObjectName("titlePanel");

@@ -3,6 +3,7 @@
 #include "equalizer/EqCurve.h"
 #include "equalizer/SliderReadout.h"
 #include "player/Player.h"
+#include "ui/Controls.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -68,14 +69,6 @@ QLabel* makeLabel(const QString& text, QWidget* parent, QRect place) {
     return l;
 }
 
-QPushButton* makeButton(const QString& text, const QString& hint, QWidget* parent, QRect place) {
-    auto* b = new QPushButton(text, parent);
-    b->setToolTip(hint);
-    b->setGeometry(place);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QProgressBar* makeMeter(const QString& hint, QWidget* parent, QRect place) {
     auto* m = new QProgressBar(parent);
     m->setOrientation(Qt::Vertical);
@@ -135,8 +128,8 @@ EqualizerWindow::~EqualizerWindow() = default;
 
 void EqualizerWindow::buildControls() {
     QWidget* title = titlePanel();
-    btnPreset = makeButton("Preset", "Presets", title, QRect(8, 5, 44, 16));
-    btnAuto = makeButton("Auto", "Auto-Gain", title, QRect(54, 5, 36, 16));
+    btnPreset = ui::makeButton("Preset", "Presets", title, QRect(8, 5, 44, 16));
+    btnAuto = ui::makeButton("Auto", "Auto-Gain", title, QRect(54, 5, 36, 16));
     titlePanel()->captionLabel()->move(96, 5);
 
     QWidget* b = body();
@@ -161,7 +154,7 @@ void EqualizerWindow::buildControls() {
     makeLabel("L", b, QRect(296, 147, 17, 14));
     makeLabel("R", b, QRect(320, 147, 17, 14));
 
-    EqOnOffbut = makeButton("On", "Turn EQ On/Off", b, QRect(356, 29 - kTop, 29, 16));
+    EqOnOffbut = ui::makeButton("On", "Turn EQ On/Off", b, QRect(356, 29 - kTop, 29, 16));
     EqOnOffbut->setObjectName("EqOnOffbut");
     Trackbar11 = makeSlider(equalizer::kReverbMin, equalizer::kReverbMax, equalizer::kReverbMax,
                             "Reverb", b, QRect(360, 43, 18, 103), false);
