@@ -77,16 +77,4 @@ void ToolWindow::writePlace(ConfigValues& values) const {
     values.setInteger(placeKeys_->height, height());
 }
 
-void ToolWindow::keepSettings(const ConfigReader& config, std::initializer_list<ConfigKey> keys) {
-    for (ConfigKey key : keys) {
-        kept_.set(key, config.value(key));
-        keptKeys_.push_back(key);
-    }
-}
-
-void ToolWindow::writeKeptSettings(ConfigValues& values) const {
-    for (ConfigKey key : keptKeys_)
-        values.set(key, kept_.get(key));
-}
-
 } // namespace velmora::ui

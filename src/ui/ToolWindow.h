@@ -7,9 +7,7 @@
 #include "ui/TitlePanel.h"
 
 #include <QWidget>
-#include <initializer_list>
 #include <optional>
-#include <vector>
 
 namespace velmora::ui {
 
@@ -35,11 +33,6 @@ public:
     // A small grip at the bottom-right corner that resizes the window.
     void addSizeGrip();
 
-    // Settings this window reads but whose controls are not built yet: they
-    // are kept as read and written back unchanged, so nothing a user set is lost.
-    void keepSettings(const ConfigReader& config, std::initializer_list<ConfigKey> keys);
-    void writeKeptSettings(ConfigValues& values) const;
-
 signals:
     void hiddenByUser();
 
@@ -53,8 +46,6 @@ private:
     QWidget* body_;
     QWidget* grip_ = nullptr;
     std::optional<PlaceKeys> placeKeys_;
-    ConfigValues kept_;
-    std::vector<ConfigKey> keptKeys_;
 };
 
 // Restores a stored window place: Top, then Left, then Width, then Height.

@@ -91,6 +91,11 @@ void X11WindowPixels::fill(const QRect& area, QRgb colour) {
 
 void X11WindowPixels::put(const std::uint32_t* pixels, int width, int height, int wordsPerLine,
                           QPoint at) {
+    putInto(window_, pixels, width, height, wordsPerLine, at);
+}
+
+void X11WindowPixels::putInto(std::uint32_t drawable, const std::uint32_t* pixels, int width,
+                              int height, int wordsPerLine, QPoint at) {
     if (width <= 0 || height <= 0) return;
     auto* c = static_cast<xcb_connection_t*>(connection_);
     const std::uint32_t rowBytes = std::uint32_t(width) * 4;
@@ -108,7 +113,7 @@ void X11WindowPixels::put(const std::uint32_t* pixels, int width, int height, in
                             first + std::size_t(y) * std::size_t(wordsPerLine), rowBytes);
             data = reinterpret_cast<const std::uint8_t*>(packed.data());
         }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(width),
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_, std::uint16_t(width),
                       std::uint16_t(rows), std::int16_t(at.x()), std::int16_t(at.y() + top), 0,
                       depth_, rowBytes * std::uint32_t(rows), data);
     }
@@ -136,11 +141,9 @@ void X11WindowPixels::keep(const QImage& image) {
                           std::uint16_t(image.height()));
         pixmapSize_ = image.size();
     }
-    // The image goes to the pixmap by drawing it there as into the window.
-    const std::uint32_t target = window_;
-    window_ = pixmap_;
-    put(image, QPoint(0, 0));
-    window_ = target;
+    const QImage words = image.convertToFormat(QImage::Format_RGB32);
+    putInto(pixmap_, reinterpret_cast<const std::uint32_t*>(words.constBits()), words.width(),
+            words.height(), int(words.bytesPerLine() / 4), QPoint(0, 0));
 }
 
 void X11WindowPixels::copyKept(const QRect& source, QPoint at) {

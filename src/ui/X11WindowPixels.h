@@ -52,6 +52,8 @@ public:
 
 private:
     X11WindowPixels() = default;
+    void putInto(std::uint32_t drawable, const std::uint32_t* pixels, int width, int height,
+                 int wordsPerLine, QPoint at);
     void* connection_ = nullptr; // xcb_connection_t
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;

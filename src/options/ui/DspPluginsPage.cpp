@@ -133,7 +133,6 @@ DspConfigDialog* DspPluginsPage::configDialog() const {
 }
 
 void DspPluginsPage::writeConfig(ConfigValues& values) const {
-    OptionsPage::writeConfig(values);
     values.setInteger(ConfigKey::OptionsDspSelection, std::max(0, list_->currentRow()));
 }
 

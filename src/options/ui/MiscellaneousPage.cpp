@@ -248,7 +248,6 @@ void MiscellaneousPage::pageShown() {
 }
 
 void MiscellaneousPage::writeConfig(ConfigValues& values) const {
-    OptionsPage::writeConfig(values);
     values.setInteger(ConfigKey::OptionsBufferLenght, BufferlenTrck->value());
     values.setInteger(ConfigKey::OptionsFrequency, std::int32_t(chosenRate_));
     values.setInteger(ConfigKey::OptionsComboFrequency, ComboFreq->currentIndex());

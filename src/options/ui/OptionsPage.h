@@ -9,8 +9,6 @@
 
 #include <QWidget>
 #include <filesystem>
-#include <initializer_list>
-#include <vector>
 
 namespace velmora::player {
 class Player;
@@ -35,20 +33,9 @@ class OptionsPage : public QWidget {
 public:
     OptionsPage(const QString& objectName, QWidget* parent = nullptr);
 
-    virtual void writeConfig(ConfigValues& values) const;
+    virtual void writeConfig(ConfigValues&) const {}
     virtual void pageShown() {}
     virtual void pageHidden() {}
-
-protected:
-    // Settings a page reads but has no control for yet: kept as read and
-    // written back unchanged, so nothing a user set is lost.
-    void keepSettings(const ConfigReader& config, std::initializer_list<ConfigKey> keys);
-    // A page whose controls are not built shows so, plainly.
-    void showNotBuilt(const QString& what);
-
-private:
-    ConfigValues kept_;
-    std::vector<ConfigKey> keptKeys_;
 };
 
 } // namespace velmora::options
