@@ -1,9 +1,12 @@
 // The two plug-in hosts drawing real frames without a display: projectM on a
-// surfaceless EGL context with a stock preset, libvisual's analyzer in memory.
+// surfaceless EGL context with a stock preset, libvisual's analyzer in memory
+// and its GL actors on EGL.
+#include "vis/plugins/EglContext.h"
 #include "vis/plugins/LibvisualHost.h"
 #include "vis/plugins/ProjectMHost.h"
 
 #include "common/ProfileFile.h"
+#include "vis_plugins/FrameStats.h"
 
 #include <gtest/gtest.h>
 
@@ -14,53 +17,14 @@
 
 using namespace velmora::vis;
 using namespace velmora::vis::plugins;
+using velmora::test::meanBrightness;
+using velmora::test::nonBlackShare;
+using velmora::test::Tone;
 
 namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 170;
-
-// Blocks of a stereo sine at `hz` (amplitude 0 gives silence), continuing
-// where the last block ended.
-class Tone {
-public:
-    Tone(double hz, double amplitude, std::uint32_t rate = 44100)
-        : hz_(hz), amplitude_(amplitude), rate_(rate) {}
-    AudioBlock next(int frames = 512) {
-        samples_.resize(std::size_t(frames) * 2);
-        for (int i = 0; i < frames; ++i, ++frame_) {
-            const double v =
-                amplitude_ * std::sin(2 * std::numbers::pi * hz_ * double(frame_) / rate_);
-            samples_[2 * std::size_t(i)] = samples_[2 * std::size_t(i) + 1] =
-                std::int16_t(std::lrint(v * 32767));
-        }
-        return {samples_.data(), frames, 2, rate_};
-    }
-
-private:
-    double hz_, amplitude_;
-    std::uint32_t rate_;
-    std::uint64_t frame_ = 0;
-    std::vector<std::int16_t> samples_;
-};
-
-double nonBlackShare(const Surface& s) {
-    std::size_t lit = 0;
-    for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x)
-            lit += (s.pixel(x, y) & 0x00FFFFFFu) != 0;
-    return double(lit) / double(std::max(1, s.width() * s.height()));
-}
-
-double meanBrightness(const Surface& s) {
-    double sum = 0;
-    for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x) {
-            const std::uint32_t p = s.pixel(x, y);
-            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-        }
-    return sum / double(std::max(1, s.width() * s.height()));
-}
 
 // Renders `frames` frames of the tone; the last frame is left in target.
 void run(Renderer& r, Tone& tone, int frames, Surface& target) {
@@ -184,7 +148,7 @@ TEST(ProjectMHost, SettingsFileRoundTripsAndClampsWhatItReads) {
     std::filesystem::remove(file);
 }
 
-TEST(LibvisualHost, ListsTheActorsThatDrawWithoutGl) {
+TEST(LibvisualHost, ListsTheActorsInMemoryAndWithGlWhereGlCanBeMade) {
     LibvisualKind kind;
     const std::vector<PluginEntry> actors = kind.findPlugins();
     std::vector<std::string> ids;
@@ -192,10 +156,71 @@ TEST(LibvisualHost, ListsTheActorsThatDrawWithoutGl) {
         ids.push_back(a.id);
     for (const char* expected : {"lv_analyzer", "lv_scope", "oinksie", "jakdaw"})
         EXPECT_NE(std::find(ids.begin(), ids.end(), expected), ids.end()) << expected;
-    for (const char* gl : {"lv_gltest", "madspin", "flower", "nastyfft"})
-        EXPECT_EQ(std::find(ids.begin(), ids.end(), gl), ids.end()) << gl;
+    const bool gl = glContextsAvailable();
+    for (const char* glActor : {"lv_gltest", "madspin", "lv_flower", "nastyfft"})
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), glActor) != ids.end(), gl) << glActor;
     ASSERT_FALSE(actors.empty());
+    EXPECT_TRUE(std::is_sorted(actors.begin(), actors.end(),
+                               [](auto& a, auto& b) { return a.name < b.name; }));
     EXPECT_EQ(kind.modules(actors.front()), std::vector<std::string>{actors.front().name});
+}
+
+// Each GL actor Debian ships draws a picture on a surfaceless EGL context
+// (software GL), read back into the frame at the frame's size.
+TEST(LibvisualHost, GlActorsDrawIntoTheFrame) {
+    if (!EglContext::available()) GTEST_SKIP() << "no surfaceless EGL display";
+    LibvisualKind kind;
+    for (const char* actor : {"lv_gltest", "madspin", "lv_flower", "nastyfft"}) {
+        SCOPED_TRACE(actor);
+        auto renderer = kind.makeRenderer({actor, {}, actor}, 0);
+        std::string error;
+        ASSERT_TRUE(renderer->start(kWidth, kHeight, &error)) << error;
+        Tone tone(440, 0.6);
+        Surface frame(0, 0);
+        run(*renderer, tone, 20, frame);
+        ASSERT_EQ(frame.width(), kWidth);
+        ASSERT_EQ(frame.height(), kHeight);
+        EXPECT_GT(nonBlackShare(frame), 0.05);
+        if (std::string(actor) == "nastyfft") {
+            renderer->resize(320, 240);
+            run(*renderer, tone, 5, frame);
+            EXPECT_EQ(frame.width(), 320);
+            EXPECT_EQ(frame.height(), 240);
+            EXPECT_GT(nonBlackShare(frame), 0.05);
+        }
+    }
+}
+
+// A preferred context kind that cannot be made gives way to EGL's, said on
+// standard error once.
+TEST(GlContext, AFailedPreferredContextFallsBackToEgl) {
+    if (!EglContext::available()) GTEST_SKIP() << "no surfaceless EGL display";
+    class Refusing : public GlContext {
+    public:
+        const char* kindName() const override { return "Test"; }
+
+    protected:
+        bool makeCurrent(GlProfile, std::string* error) override {
+            *error = "refused";
+            return false;
+        }
+    };
+    std::thread([] {
+        testing::internal::CaptureStderr();
+        std::string error;
+        std::unique_ptr<GlContext> context =
+            openGlContext(std::make_unique<Refusing>(), 64, 32, GlProfile::Core33, &error);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(context) << error;
+        EXPECT_STREQ(context->kindName(), "EGL");
+        EXPECT_EQ(context->width(), 64);
+        EXPECT_NE(said.find("Test's OpenGL: refused"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+        // Frames read back from it are the framebuffer's size.
+        Surface frame(0, 0);
+        context->readPixels(frame);
+        EXPECT_EQ(frame.height(), 32);
+    }).join();
 }
 
 namespace {

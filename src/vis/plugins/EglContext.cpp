@@ -1,12 +1,8 @@
 #include "vis/plugins/EglContext.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace velmora::vis::plugins {
@@ -39,7 +35,33 @@ EGLDisplay sharedDisplay(std::string* error) {
     return display;
 }
 
+constexpr EGLint kConfigAttributes[] = {EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_NONE};
+
+bool chooseConfig(EGLDisplay display, EGLConfig* config) {
+    EGLint found = 0;
+    return eglChooseConfig(display, kConfigAttributes, config, 1, &found) && found >= 1;
+}
+
 } // namespace
+
+bool EglContext::available() {
+    static const bool found = [] {
+        EGLDisplay display = sharedDisplay(nullptr);
+        EGLConfig config = nullptr;
+        return display != EGL_NO_DISPLAY && chooseConfig(display, &config);
+    }();
+    return found;
+}
 
 EglContext::~EglContext() {
     if (!context_) return;
@@ -52,37 +74,29 @@ EglContext::~EglContext() {
     eglReleaseThread();
 }
 
-bool EglContext::create(int width, int height, std::string* error) {
+bool EglContext::makeCurrent(GlProfile profile, std::string* error) {
     EGLDisplay display = sharedDisplay(error);
     if (display == EGL_NO_DISPLAY) return false;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                       EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE,
-                                       8,
-                                       EGL_GREEN_SIZE,
-                                       8,
-                                       EGL_BLUE_SIZE,
-                                       8,
-                                       EGL_NONE};
     EGLConfig config = nullptr;
-    EGLint found = 0;
-    if (!eglBindAPI(EGL_OPENGL_API) ||
-        !eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) {
+    if (!eglBindAPI(EGL_OPENGL_API) || !chooseConfig(display, &config)) {
         if (error) *error = "EGL offers no desktop OpenGL configuration";
         return false;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                        3,
-                                        EGL_CONTEXT_MINOR_VERSION,
-                                        3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    const EGLint core[] = {EGL_CONTEXT_MAJOR_VERSION,
+                           3,
+                           EGL_CONTEXT_MINOR_VERSION,
+                           3,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                           EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                           EGL_NONE};
+    const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                    EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT,
+                                          profile == GlProfile::Core33 ? core : compatibility);
     if (context == EGL_NO_CONTEXT) {
-        if (error) *error = "no OpenGL 3.3 context could be made";
+        if (error)
+            *error = profile == GlProfile::Core33 ? "no OpenGL 3.3 context could be made"
+                                                  : "no OpenGL compatibility context could be made";
         return false;
     }
     display_ = display;
@@ -91,59 +105,7 @@ bool EglContext::create(int width, int height, std::string* error) {
         if (error) *error = "the OpenGL context cannot be used without a surface";
         return false;
     }
-    if (!resize(width, height)) {
-        if (error) *error = "no framebuffer of that size";
-        return false;
-    }
     return true;
-}
-
-void EglContext::freeFramebuffer() {
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (colour_) glDeleteRenderbuffers(1, &colour_);
-    if (depth_) glDeleteRenderbuffers(1, &depth_);
-    framebuffer_ = colour_ = depth_ = 0;
-}
-
-bool EglContext::resize(int width, int height) {
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    freeFramebuffer();
-    glGenFramebuffers(1, &framebuffer_);
-    glGenRenderbuffers(1, &colour_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    width_ = width;
-    height_ = height;
-    glViewport(0, 0, width, height);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-void EglContext::bind() {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, width_, height_);
-}
-
-void EglContext::readPixels(Surface& target) {
-    if (target.width() != width_ || target.height() != height_) target.resize(width_, height_);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    // BGRA bytes are 0xAARRGGBB words on a little-endian machine; GL's rows
-    // run bottom up, the surface's top down.
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, target.data());
-    for (int y = 0; y < height_ / 2; ++y)
-        std::swap_ranges(target.row(y), target.row(y) + width_, target.row(height_ - 1 - y));
-    const std::size_t count = std::size_t(width_) * std::size_t(height_);
-    std::uint32_t* pixels = target.data();
-    for (std::size_t i = 0; i < count; ++i)
-        pixels[i] |= 0xFF000000u;
 }
 
 } // namespace velmora::vis::plugins

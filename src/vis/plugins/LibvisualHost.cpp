@@ -1,5 +1,7 @@
 #include "vis/plugins/LibvisualHost.h"
 
+#include "vis/plugins/GlContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,11 +58,25 @@ visual_size_t pooledSize(std::size_t samples) {
     return visual_size_t(samples * sizeof(std::int16_t) / 2);
 }
 
+// Whether the actor draws with OpenGL (into the current GL context) rather
+// than into memory. Under the lock.
+bool isGlActor(const char* name) {
+    for (const char* gl = visual_actor_get_next_by_name_gl(nullptr); gl;
+         gl = visual_actor_get_next_by_name_gl(gl))
+        if (std::strcmp(gl, name) == 0) return true;
+    return false;
+}
+
 class LibvisualRenderer : public Renderer {
 public:
-    explicit LibvisualRenderer(std::string actor) : actorName_(std::move(actor)) {}
+    // gl: the actor draws with OpenGL, on a context made here on the owner's
+    // thread and created in start().
+    LibvisualRenderer(std::string actor, bool gl)
+        : actorName_(std::move(actor)), gl_(gl ? makeGlContext() : nullptr) {}
     ~LibvisualRenderer() override {
         const std::lock_guard guard(libvisualLock());
+        // A GL actor frees its GL objects: its context is still current here
+        // (it goes after this body).
         if (actor_) visual_object_unref(VISUAL_OBJECT(actor_));
         if (video_) visual_object_unref(VISUAL_OBJECT(video_));
         if (audio_) visual_object_unref(VISUAL_OBJECT(audio_));
@@ -75,6 +91,12 @@ public:
         if (!visual_actor_valid_by_name(actorName_.c_str())) {
             if (error) *error = "libvisual has no actor \"" + actorName_ + "\"";
             return false;
+        }
+        if (gl_) {
+            // The actor sets up its GL state when it starts: the context
+            // must be current before.
+            gl_ = openGlContext(std::move(gl_), width, height, GlProfile::Compatibility, error);
+            if (!gl_) return false;
         }
         actor_ = visual_actor_new(actorName_.c_str());
         if (!actor_ || visual_actor_realize(actor_) != VISUAL_OK) {
@@ -151,6 +173,12 @@ public:
             fed_ = true;
         }
         visual_audio_analyze(audio_);
+        if (gl_) {
+            gl_->bind();
+            visual_actor_run(actor_, audio_);
+            gl_->readPixels(target);
+            return true;
+        }
         visual_actor_run(actor_, audio_);
         if (target.width() != width_ || target.height() != height_) target.resize(width_, height_);
         const auto* pixels = static_cast<const uint8_t*>(visual_video_get_pixels(video_));
@@ -174,6 +202,22 @@ private:
         video_ = visual_video_new();
         width_ = std::max(width, 1);
         height_ = std::max(height, 1);
+        if (gl_) {
+            // A GL actor draws into the context's framebuffer of this size:
+            // the video only carries the size, with no pixels of its own.
+            if (gl_->width() != width_ || gl_->height() != height_) gl_->resize(width_, height_);
+            visual_video_set_depth(video_, VISUAL_VIDEO_DEPTH_GL);
+            visual_video_set_dimension(video_, width_, height_);
+            visual_actor_set_video(actor_, video_);
+            if (visual_actor_video_negotiate(actor_, VISUAL_VIDEO_DEPTH_GL, FALSE, FALSE) !=
+                VISUAL_OK) {
+                if (error) *error = "the actor \"" + actorName_ + "\" cannot draw with OpenGL";
+                visual_object_unref(VISUAL_OBJECT(video_));
+                video_ = nullptr;
+                return false;
+            }
+            return true;
+        }
         visual_video_set_depth(video_, VISUAL_VIDEO_DEPTH_32BIT);
         visual_video_set_dimension(video_, width_, height_);
         visual_actor_set_video(actor_, video_);
@@ -188,6 +232,7 @@ private:
     }
 
     std::string actorName_;
+    std::unique_ptr<GlContext> gl_; // GL actors only
     VisActor* actor_ = nullptr;
     VisVideo* video_ = nullptr;
     VisAudio* audio_ = nullptr;
@@ -212,6 +257,19 @@ std::vector<PluginEntry> LibvisualKind::findPlugins() const {
             if (ref->info && ref->info->name) entry.name = ref->info->name;
         actors.push_back(std::move(entry));
     }
+    // The GL actors (lv_gltest, madspin, lv_flower, nastyfft: each draws on
+    // Mesa's software GL too) when a GL context can be made for them.
+    if (glContextsAvailable()) {
+        for (const char* name = visual_actor_get_next_by_name_gl(nullptr); name;
+             name = visual_actor_get_next_by_name_gl(name)) {
+            PluginEntry entry;
+            entry.id = name;
+            entry.name = name;
+            if (VisPluginRef* ref = visual_plugin_find(visual_actor_get_list(), name))
+                if (ref->info && ref->info->name) entry.name = ref->info->name;
+            actors.push_back(std::move(entry));
+        }
+    }
     std::sort(actors.begin(), actors.end(),
               [](const PluginEntry& a, const PluginEntry& b) { return a.name < b.name; });
     return actors;
@@ -222,7 +280,12 @@ std::vector<std::string> LibvisualKind::modules(const PluginEntry& plugin) const
 }
 
 std::unique_ptr<Renderer> LibvisualKind::makeRenderer(const PluginEntry& plugin, int) const {
-    return std::make_unique<LibvisualRenderer>(plugin.id);
+    bool gl = false;
+    {
+        const std::lock_guard guard(libvisualLock());
+        gl = ensureLibvisual() && isGlActor(plugin.id.c_str());
+    }
+    return std::make_unique<LibvisualRenderer>(plugin.id, gl);
 }
 
 } // namespace velmora::vis::plugins

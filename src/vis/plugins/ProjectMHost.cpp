@@ -1,7 +1,7 @@
 #include "vis/plugins/ProjectMHost.h"
 
 #include "common/ProfileFile.h"
-#include "vis/plugins/EglContext.h"
+#include "vis/plugins/GlContext.h"
 
 #include <libprojectM/projectM.hpp>
 
@@ -93,14 +93,15 @@ namespace {
 class ProjectMRenderer : public Renderer {
 public:
     ProjectMRenderer(fs::path folder, int module, ProjectMSettings settings)
-        : folder_(std::move(folder)), module_(module), settings_(settings) {}
+        : folder_(std::move(folder)), module_(module), settings_(settings), gl_(makeGlContext()) {}
     ~ProjectMRenderer() override {
         // projectM frees its GL objects: the context must still be current.
         projectM_.reset();
     }
 
     bool start(int width, int height, std::string* error) override {
-        if (!gl_.create(width, height, error)) return false;
+        gl_ = openGlContext(std::move(gl_), width, height, GlProfile::Core33, error);
+        if (!gl_) return false;
         const std::vector<fs::path> presets = presetFiles(folder_);
         if (presets.empty()) {
             if (error) *error = "the folder holds no presets";
@@ -111,8 +112,8 @@ public:
         s.meshY = settings_.meshY;
         s.fps = 30;
         s.textureSize = 512;
-        s.windowWidth = gl_.width();
-        s.windowHeight = gl_.height();
+        s.windowWidth = gl_->width();
+        s.windowHeight = gl_->height();
         s.presetURL = folder_.string();
         s.presetDuration = settings_.presetSeconds > 0 ? settings_.presetSeconds : 3600;
         s.smoothPresetDuration = 3;
@@ -139,9 +140,9 @@ public:
     }
 
     void resize(int width, int height) override {
-        if (!projectM_ || (width == gl_.width() && height == gl_.height())) return;
-        gl_.resize(width, height);
-        projectM_->projectM_resetGL(gl_.width(), gl_.height());
+        if (!projectM_ || (width == gl_->width() && height == gl_->height())) return;
+        gl_->resize(width, height);
+        projectM_->projectM_resetGL(gl_->width(), gl_->height());
     }
 
     void setModule(int index) override {
@@ -158,8 +159,8 @@ public:
     void click(int x, int y) override {
         // projectM takes touches in 0..1 of the frame; a press leaves a
         // waveform where it lands.
-        if (!projectM_ || gl_.width() < 1 || gl_.height() < 1) return;
-        projectM_->touch(float(x) / float(gl_.width()), float(y) / float(gl_.height()), 1, 0);
+        if (!projectM_ || gl_->width() < 1 || gl_->height() < 1) return;
+        projectM_->touch(float(x) / float(gl_->width()), float(y) / float(gl_->height()), 1, 0);
     }
 
     void addAudio(const AudioBlock& block) override {
@@ -177,9 +178,9 @@ public:
 
     bool render(Surface& target) override {
         if (!projectM_) return false;
-        gl_.bind();
+        gl_->bind();
         projectM_->renderFrame();
-        gl_.readPixels(target);
+        gl_->readPixels(target);
         return true;
     }
 
@@ -187,7 +188,8 @@ private:
     fs::path folder_;
     int module_;
     ProjectMSettings settings_;
-    EglContext gl_;
+    // Made on the owner's thread, created on the render thread in start().
+    std::unique_ptr<GlContext> gl_;
     std::unique_ptr<projectM> projectM_;
     std::vector<std::int16_t> stereo_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // projectM: a plug-in is a folder of Milkdrop-style presets (".milk" files),
 // its modules are the presets in name order. Frames are drawn by projectM
-// with OpenGL on a surfaceless EGL context of the render thread's own.
+// with OpenGL on a context of the render thread's own (GlContext: Qt's where
+// its platform offers OpenGL, EGL's surfaceless one otherwise).
 
 #include "vis/plugins/PluginHost.h"
 

@@ -2,6 +2,7 @@
 
 #include "player/Player.h"
 #include "playlist/Playlist.h"
+#include "vis/plugins/QtGlContext.h"
 
 #include <QEvent>
 #include <QImage>
@@ -61,6 +62,9 @@ VisualizerWindow::VisualizerWindow(const ConfigReader& config, player::Player* p
       panel_(new Panel(this)), repaintPosted_(std::make_shared<std::atomic<bool>>(false)) {
     setObjectName("Visualizer");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The plug-ins draw with Qt's OpenGL where the platform offers it on
+    // their threads (X11), with EGL's surfaceless contexts otherwise.
+    installQtGlContexts();
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel_);
