@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the station never became ready\n");
             return 1;
         }
-        const audio::Handle stream = radio.takeStream();
+        // Played as the player plays it: through a tempo stream (which frees
+        // the station with it).
+        const audio::Handle stream =
+            engine.tempoCreate(radio.takeStream(), audio::ChannelFlags::FxFreeSource);
         engine.channelPlay(stream, false);
         waitFor([&] { return engine.channelGetPosition(stream) > 0; }, 5000);
         const qint64 soundMs = clock.elapsed();

@@ -129,7 +129,9 @@ public:
     }
     // Tempo stream over a decoding channel (flags: ChannelFlags::FxFreeSource,
     // ChannelFlags::StreamDecode, ChannelFlags::SampleFloat). Positions and lengths are those of
-    // the source.
+    // the source. A network stream opened with ChannelFlags::StreamDecode may be its
+    // source: while its download is behind, the tempo stream stalls, as the
+    // network stream itself would.
     Handle tempoCreate(Handle source, ChannelFlags flags);
     // A network stream (http, https; ConfigOption::NetPlaylist resolves ".pls" and
     // ".m3u" addresses, ConfigOption::NetProxy is used). Blocks until the answer
@@ -143,7 +145,8 @@ public:
                            DownloadProc proc = {});
     // A network stream's download: FilePosition::Current 0 (bytes decoded),
     // DOWNLOAD 1, END 2 (the length, or the buffer's size for a live
-    // stream), CONNECTED 4, BUFFER 5. kBadPosition for other channels.
+    // stream), CONNECTED 4, BUFFER 5; a tempo stream over a network stream
+    // gives its source's. kBadPosition for other channels.
     std::uint64_t streamGetFilePosition(Handle stream, FilePosition mode);
     bool streamFree(Handle stream);
     bool musicFree(Handle music);

@@ -58,8 +58,13 @@ std::uint64_t Engine::streamGetFilePosition(Handle handle, FilePosition mode) {
         mode != FilePosition::End && mode != FilePosition::Connected &&
         mode != FilePosition::Buffer)
         return fail(ErrorCode::IllParam), kBadPosition;
-    std::lock_guard lock(channel->mutex);
-    auto* net = dynamic_cast<NetSource*>(channel->source.get());
+    // A tempo stream over a network stream answers for its download.
+    std::shared_ptr<Channel> owner =
+        channel->ctype == ChannelType::StreamTempo && channel->sourceChannel
+            ? channel->sourceChannel
+            : channel;
+    std::lock_guard lock(owner->mutex);
+    auto* net = dynamic_cast<NetSource*>(owner->source.get());
     if (!net) return fail(ErrorCode::NotFile), kBadPosition;
     ok();
     return net->stream().filePosition(mode);

@@ -143,7 +143,13 @@ void Player::playStream(std::uint32_t stream) {
     }
     endTimer_.stop(); // a stream has no end of track to move on from
     freeChannel();
+    // A decoding stream plays through a tempo stream, as every row does, so
+    // tempo, pitch and rate act on it; freeing the tempo stream frees it too.
+    // A stream that plays by itself already is played as it is.
     channel_ = stream;
+    if (const audio::Handle tempo =
+            engine_.tempoCreate(stream, audio::ChannelFlags::FxFreeSource | open_.sampleFlags))
+        channel_ = tempo;
     facts_ = {};
     readChannelFacts();
     applySoundSettings();

@@ -81,7 +81,9 @@ public:
     void playRow(int index);
     // Plays a network stream opened elsewhere (the radio tab's worker): it
     // replaces what plays, gets the sound settings and is owned (freed) by the
-    // player from now on. itemStarted reports row -1: it is no playlist row.
+    // player from now on. A decoding stream is played through a tempo stream
+    // over it, as rows are, and channel() is then that tempo stream.
+    // itemStarted reports row -1: it is no playlist row.
     void playStream(std::uint32_t stream);
     // Resumes a paused item; otherwise the focused row becomes the current
     // song and plays.

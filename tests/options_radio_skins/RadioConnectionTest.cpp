@@ -80,6 +80,15 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
     }
 }
 
+// Plays a stream the worker handed over as the player does: through a tempo
+// stream over it, which frees it too.
+audio::Handle playThroughTempo(audio::Engine& engine, audio::Handle stream) {
+    const audio::Handle tempo = engine.tempoCreate(stream, audio::ChannelFlags::FxFreeSource);
+    EXPECT_NE(tempo, 0u) << "the worker hands over a decoding channel";
+    EXPECT_TRUE(engine.channelPlay(tempo, false));
+    return tempo;
+}
+
 struct Outcome {
     std::vector<Report> reports;
     bool ready = false;
@@ -165,9 +174,8 @@ TEST_F(RadioConnectionTest, AStationReportsItsHeadersAndWholeTitleThenPlays) {
     EXPECT_FALSE(o.find(ReportCode::Failed));
     ASSERT_TRUE(o.ready);
     ASSERT_EQ(streams.size(), 1u);
-    EXPECT_TRUE(engine.channelPlay(streams[0], false));
     EXPECT_LT(o.longestGapMs, 100);
-    engine.streamFree(streams[0]);
+    engine.streamFree(playThroughTempo(engine, streams[0]));
 }
 
 TEST_F(RadioConnectionTest, AStationThroughTheProxyIsAskedThere) {
@@ -240,10 +248,8 @@ TEST_F(RadioConnectionTest, ConnectAndStopCyclesLeaveNoDescriptorsBehind) {
     auto cycle = [&] {
         const Outcome o = connectTo(server.url("/station"));
         ASSERT_TRUE(o.ready);
-        for (audio::Handle h : streams) {
-            engine.channelPlay(h, false);
-            engine.streamFree(h);
-        }
+        for (audio::Handle h : streams)
+            engine.streamFree(playThroughTempo(engine, h));
         streams.clear();
     };
     cycle(); // the first connection sets up what is kept (the resolver, the device)
@@ -283,8 +289,7 @@ TEST_F(Icecast, TheRadioWorkerPlaysARealStationWithItsTitle) {
     EXPECT_EQ(text(ReportCode::Title), "Radio Tab Title");
     const audio::Handle stream = radio.takeStream();
     ASSERT_NE(stream, 0u);
-    EXPECT_TRUE(engine.channelPlay(stream, false));
-    engine.streamFree(stream);
+    engine.streamFree(playThroughTempo(engine, stream));
     engine.free();
 }
 

@@ -65,6 +65,8 @@ std::size_t TempoSource::readSource(float* out, std::size_t frames) {
     std::lock_guard lock(source_->mutex);
     const std::size_t got = source_->source->read(out, frames);
     if (got > 0) source_->effects.process(out, got, format_.channels, format_.rate);
+    // Nothing now from a source that waits for data is a pause, not the end.
+    waiting_ = got == 0 && source_->source->waiting();
     return got;
 }
 
@@ -83,11 +85,12 @@ double TempoSource::latencyFrames() const {
 std::size_t TempoSource::passThrough(float* out, std::size_t frames) {
     if (sourceEnded_) return 0;
     const std::size_t got = readSource(out, frames);
-    if (got == 0) sourceEnded_ = true;
+    if (got == 0 && !waiting_) sourceEnded_ = true;
     return got;
 }
 
 std::size_t TempoSource::read(float* out, std::size_t frames) {
+    waiting_ = false;
     if (!usingTouch_) {
         if (neutral()) return passThrough(out, frames);
         // SoundTouch starts on the frame after the last one passed through.
@@ -133,6 +136,7 @@ std::size_t TempoSource::readTouch(float* out, std::size_t frames) {
             continue;
         }
         const std::size_t got = readSource(block_.data(), kBlock);
+        if (got == 0 && waiting_) return 0; // SoundTouch needs input that has not come yet
         if (got == 0) {
             sourceEnded_ = true;
             continue;

@@ -13,6 +13,10 @@
 // after the last one SoundTouch took, so no frame is lost or repeated and
 // the source is never seeked for the hand-over.
 //
+// A source that is waiting() for data (a network stream whose download is
+// behind) is not at its end: the tempo stream gives what it has, says it is
+// waiting() too, and goes on from the same place once the data is there.
+//
 // Threads: used under the tempo channel's mutex; it takes the source
 // channel's mutex for each read (lock order tempo -> source).
 
@@ -39,6 +43,7 @@ public:
     std::optional<std::uint64_t> lengthFrames() const override;
     bool seek(std::uint64_t frame) override;
     std::uint64_t positionFrames() const override;
+    bool waiting() const override { return waiting_; }
     std::optional<std::string> tag(TagType type) const override;
 
     void setTempo(float percent);
@@ -70,6 +75,7 @@ private:
     bool flushed_ = false;
     bool usingTouch_ = false;
     bool draining_ = false; // neutral again; SoundTouch's last output goes first
+    bool waiting_ = false;  // the last read stopped short for the source's data
     std::vector<float> block_;
 };
 

@@ -54,8 +54,11 @@ void RadioConnection::run(std::string address) {
             emit relay->owner->report(int(ReportCode::Status), 0,
                                       QString::fromUtf8(static_cast<const char*>(data)));
     };
-    const audio::Handle stream =
-        engine_.streamCreateURL(address, 0, audio::ChannelFlags::StreamStatus, download);
+    // A decoding channel: the player puts its tempo stream over it, as over
+    // every row's decoder, so tempo, pitch and rate act on a station too.
+    const audio::Handle stream = engine_.streamCreateURL(
+        address, 0, audio::ChannelFlags::StreamStatus | audio::ChannelFlags::StreamDecode,
+        download);
     if (stream == 0) {
         send(ReportCode::Failed, int(engine_.errorGetCode()));
     } else {

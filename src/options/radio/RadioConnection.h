@@ -1,7 +1,8 @@
 #pragma once
 // The radio tab's worker: opens a station's address as a network stream of
 // the engine on a thread of its own, waits for the buffer, reads the station
-// headers and the stream title, and hands the stream to the UI thread.
+// headers and the stream title, and hands the stream (a decoding channel)
+// to the UI thread.
 //
 // Threads: start(), takeStream() and the destructor run on the UI thread.
 // Every report leaves the worker (and the download callback, which runs on
@@ -42,8 +43,9 @@ public:
     bool running() const { return running_.load(); }
     // Starts a worker for address; false (nothing started) while one runs.
     bool start(const std::string& address);
-    // The stream the last worker opened, once (0 when none is waiting). The
-    // caller owns it from then on.
+    // The stream the last worker opened, once (0 when none is waiting): a
+    // decoding channel, to be played through a tempo stream
+    // (player::Player::playStream). The caller owns it from then on.
     audio::Handle takeStream() { return stream_.exchange(0); }
     // Cancels the worker and waits for it to end.
     void cancel();

@@ -159,8 +159,10 @@ void RadioPage::report(int code, int value, const QString& text) {
 void RadioPage::streamReady() {
     const audio::Handle stream = connection_->takeStream();
     if (stream == 0) return;
-    stream_ = stream;
     player_->playStream(stream);
+    // The player plays the station through its tempo stream: that channel is
+    // the one whose title is read again.
+    stream_ = player_->channel();
 }
 
 void RadioPage::showLabels() {

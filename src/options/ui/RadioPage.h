@@ -2,8 +2,9 @@
 // The options window's "Radio" tab: plays an internet radio station through
 // the player. "Connect" stops what plays and starts the radio worker
 // (options/radio/RadioConnection), whose queued reports fill the three
-// labels; the stream it opens becomes the player's channel, so volume,
-// equalizer, DSP plug-in and the visuals act on it as on a file.
+// labels; the stream it opens becomes the player's channel (through a tempo
+// stream, as a file's decoder does), so volume, equalizer, DSP plug-in,
+// tempo, pitch, rate and the visuals act on it as on a file.
 
 #include "options/radio/RadioRules.h"
 #include "options/ui/OptionsPage.h"
@@ -66,7 +67,7 @@ private:
     std::unique_ptr<radio::RadioConnection> connection_;
     radio::Labels labels_;
     std::string proxy_;        // the proxy text in use, at most 99 characters
-    std::uint32_t stream_ = 0; // the station the player was given last
+    std::uint32_t stream_ = 0; // the player's channel of the station it was given last
     QTimer titleTimer_;
 };
 
