@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 using namespace velmora;
@@ -178,9 +179,35 @@ const std::string& mp3() {
     return bytes;
 }
 
+// A metadata block of the station's title.
+std::string titleBlock(const std::string& title) {
+    std::string meta = "StreamTitle='" + title + "';";
+    meta.resize((meta.size() + 15) / 16 * 16, '\0');
+    return char(meta.size() / 16) + meta;
+}
+
+// Opened by the test: the "/retitled" station sends its next title.
+std::atomic<bool> nextTitle{false};
+
 void serveStation(const std::string& head, int fd, nettest::LoopbackServer& server) {
     const std::string path = nettest::requestPath(head);
-    if (path == "/station") {
+    if (path == "/retitled") {
+        // More than the 256 KB buffer under the first title, so the worker's
+        // wait ends at once; then the sound goes on under a new title.
+        std::string sound;
+        while (sound.size() < 41 * 8192)
+            sound += mp3();
+        std::string body;
+        for (int block = 0; block < 40; ++block)
+            body += sound.substr(std::size_t(block) * 8192, 8192) + titleBlock("First Song");
+        nettest::LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                                          "icy-metaint: 8192\r\n\r\n" +
+                                              body);
+        while (!nextTitle && !server.stopping())
+            server.idle(5);
+        nettest::LoopbackServer::send(fd, sound.substr(40 * 8192, 8192) + titleBlock("Next Song"));
+        server.idle(3000);
+    } else if (path == "/station") {
         std::string meta = "StreamTitle='AC;DC - Live';";
         meta.resize(32, '\0');
         std::string body;
@@ -263,6 +290,31 @@ TEST_F(RadioTab, ConnectPlaysTheStationThroughThePlayerAndShowsWhatItSends) {
     EXPECT_NE(player.channel(), 0u);
     EXPECT_EQ(player.state(), player::PlayState::Playing);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The station plays through the player's tempo stream, so the pitch acts on
+// it, and its title is read again from that channel as it changes.
+TEST_F(RadioTab, AStationPlaysThroughTheTempoStreamAndItsNewTitleIsShown) {
+    nextTitle = false;
+    connectTo(QString::fromStdString(server.url("/retitled")));
+    EXPECT_EQ(page->LbDetails->text(), "First Song");
+    ASSERT_EQ(player.state(), player::PlayState::Playing);
+    audio::ChannelInfo info;
+    ASSERT_TRUE(engine.channelGetInfo(player.channel(), info));
+    EXPECT_EQ(info.ctype, audio::ChannelType::StreamTempo);
+    player.setPitch(-5);
+    float pitch = 0;
+    ASSERT_TRUE(engine.channelGetAttribute(player.channel(), audio::Attribute::TempoPitch, pitch));
+    EXPECT_FLOAT_EQ(pitch, -5.0f);
+
+    nextTitle = true;
+    ASSERT_TRUE(velmora::test::qtWaitFor([&] {
+        const auto meta = engine.channelGetTags(player.channel(), audio::TagType::Meta);
+        return meta && meta->find("Next Song") != std::string::npos;
+    }));
+    page->pageShown(); // reads the title at once, then every second
+    EXPECT_EQ(page->LbDetails->text(), "Next Song");
+    page->pageHidden();
 }
 
 TEST_F(RadioTab, EveryFailureShowsItsMessageAndTheUiThreadNeverWaits) {

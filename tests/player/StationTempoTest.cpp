@@ -16,8 +16,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 using namespace velmora;
 using nettest::LoopbackServer;
@@ -194,6 +196,38 @@ TEST_F(StationTempo, ADownloadThatFallsBehindStallsTheSoundAndItGoesOnWhenDataCo
     EXPECT_EQ(engine.channelIsActive(player.channel()), audio::ActiveState::Playing);
     EXPECT_GT(peakOf(heard), 0.3f);
     EXPECT_NEAR(frequencyOf(heard), 2000.0, 60.0);
+}
+
+// What every row's channel gets reaches a station's too: the DSP plug-in
+// (Debian's LADSPA amplifier at gain 0.5 halves the tone), the channel that
+// channelOpened names (the equalizer's effects go there), the level meters
+// and the visuals' spectrum, all after the pitch change.
+TEST_F(StationTempo, TheDspPluginLevelsAndSpectrumActOnAStationAfterItsPitch) {
+    const char* ampFile = "/usr/lib/ladspa/amp.so";
+    if (!std::filesystem::exists(ampFile)) GTEST_SKIP() << "ladspa-sdk";
+    auto& host = player.dspHost();
+    const std::uint32_t amp = host.load(ampFile);
+    ASSERT_TRUE(host.start(amp, 0));
+    ASSERT_TRUE(host.setControl(amp, 0, 0.5f));
+    player.setDspPlugin(amp);
+    std::uint32_t opened = 0;
+    QObject::connect(&player, &Player::channelOpened, [&](std::uint32_t c) { opened = c; });
+    player.setPitch(12);
+    ASSERT_TRUE(playStation("/tone"));
+    EXPECT_EQ(opened, player.channel());
+    ASSERT_TRUE(downloadEnded());
+    play(0.5);
+    const std::vector<float> heard = play(0.5);
+    EXPECT_NEAR(peakOf(heard), 0.25f, 0.03f);
+    EXPECT_NEAR(frequencyOf(heard), 2000.0, 60.0);
+    const std::uint32_t level = engine.channelGetLevel(player.channel());
+    EXPECT_NEAR(double(level & 0xffff) / 32768.0, 0.25, 0.03);
+    float fft[512] = {};
+    ASSERT_NE(engine.channelGetData(player.channel(), fft, audio::DataRequest::Fft1024),
+              audio::kBadData);
+    const int loudest = int(std::max_element(fft + 1, fft + 512) - fft);
+    EXPECT_NEAR(loudest, 2000.0 * 1024 / kRate, 1.5) << "the spectrum's peak is at 2 kHz";
+    host.freeDSP(amp);
 }
 
 TEST_F(StationTempo, FreeingAPlayingStationEndsItsDownloadAtOnce) {
