@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::vis;
@@ -266,4 +267,71 @@ TEST_F(ChannelSoundTest, ReadsThePlayingChannelsSamplesOnly) {
         EXPECT_FALSE(sound.read(block));
         engine.streamFree(channel);
     }
+}
+
+namespace {
+
+// Keeps every set of facts the render thread hands it.
+class FactsRecorder : public Renderer {
+public:
+    bool start(int, int, std::string*) override { return true; }
+    void resize(int, int) override {}
+    void setModule(int) override {}
+    void setTrack(const TrackFacts& facts) override {
+        const std::lock_guard guard(mutex);
+        seen.push_back(facts);
+    }
+    void click(int, int) override {}
+    void addAudio(const AudioBlock&) override {}
+    bool render(Surface& target) override {
+        target.resize(4, 4);
+        return true;
+    }
+    std::size_t count() {
+        const std::lock_guard guard(mutex);
+        return seen.size();
+    }
+    std::mutex mutex;
+    std::vector<TrackFacts> seen;
+};
+
+} // namespace
+
+// While the channel plays the plug-in gets the song's facts again about once
+// a second, its position moving on; while nothing plays it gets none.
+TEST_F(ChannelSoundTest, ThePositionReachesThePluginWhileTheSongPlays) {
+    const std::string path = dir.file("long.wav");
+    audio::test::writeWav(path, 22050, 1, 22050 * 8, audio::test::sine(440, 0.5, 22050));
+    const audio::Handle channel = engine.streamCreateFile(path, 0, 0, {});
+    ASSERT_NE(channel, 0u);
+    auto sound = std::make_shared<ChannelSound>(engine);
+    sound->setChannel(channel);
+    PluginRunner runner(sound);
+    auto recorder = std::make_unique<FactsRecorder>();
+    FactsRecorder& facts = *recorder;
+    runner.start(std::move(recorder), 64, 32);
+    runner.setTrack(trackFactsOf(engine, channel, "Artist - Title"));
+    ASSERT_TRUE(engine.channelPlay(channel, false));
+    ASSERT_TRUE(waitFor([&] { return facts.count() >= 3; }));
+    {
+        const std::lock_guard guard(facts.mutex);
+        for (std::size_t i = 1; i < facts.seen.size(); ++i) {
+            const TrackFacts& f = facts.seen[i];
+            EXPECT_GT(f.positionSeconds, facts.seen[i - 1].positionSeconds);
+            EXPECT_EQ(f.title, "Artist - Title");
+            EXPECT_EQ(f.rate, 22050u);
+            EXPECT_EQ(f.channels, 1);
+            EXPECT_NEAR(f.lengthSeconds, 8.0, 0.01);
+        }
+        const double step = facts.seen[2].positionSeconds - facts.seen[1].positionSeconds;
+        EXPECT_GT(step, 0.7);
+        EXPECT_LT(step, 1.5) << "about once a second";
+    }
+    ASSERT_TRUE(engine.channelPause(channel));
+    ASSERT_TRUE(waitFor([&] { return !runner.showing(); }));
+    const std::size_t paused = facts.count();
+    std::this_thread::sleep_for(PluginRunner::kTrackRefresh + 300ms);
+    EXPECT_EQ(facts.count(), paused) << "nothing plays: no facts";
+    EXPECT_TRUE(runner.stop());
+    engine.streamFree(channel);
 }

@@ -32,6 +32,15 @@ bool ChannelSound::read(AudioBlock& block) {
     return true;
 }
 
+bool ChannelSound::refresh(TrackFacts& facts) {
+    const audio::Handle channel = channel_.load();
+    if (!channel) return false;
+    TrackFacts now = trackFactsOf(engine_, channel, facts.title);
+    if (now.rate == 0) return false;
+    facts = std::move(now);
+    return true;
+}
+
 TrackFacts trackFactsOf(audio::Engine& engine, audio::Handle channel, std::string title) {
     TrackFacts facts;
     facts.title = std::move(title);

@@ -24,6 +24,9 @@ public:
 
     // On the render thread: false unless the channel is playing.
     bool read(AudioBlock& block) override;
+    // On the render thread: the channel's position, length, rate and
+    // channels; false when no channel is set or it is gone.
+    bool refresh(TrackFacts& facts) override;
 
 private:
     audio::Engine& engine_;

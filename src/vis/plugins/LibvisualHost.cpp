@@ -1,6 +1,7 @@
 #include "vis/plugins/LibvisualHost.h"
 
 #include "vis/plugins/GlContext.h"
+#include "vis/plugins/LibvisualParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,10 @@ class LibvisualRenderer : public Renderer {
 public:
     // gl: the actor draws with OpenGL, on a context made here on the owner's
     // thread and created in start().
-    LibvisualRenderer(std::string actor, bool gl)
-        : actorName_(std::move(actor)), gl_(gl ? makeGlContext() : nullptr) {}
+    // stored: the user's settings for the actor, set once it has started.
+    LibvisualRenderer(std::string actor, bool gl, ParamSettings stored)
+        : actorName_(std::move(actor)), gl_(gl ? makeGlContext() : nullptr),
+          stored_(std::move(stored)) {}
     ~LibvisualRenderer() override {
         const std::lock_guard guard(libvisualLock());
         // A GL actor frees its GL objects: its context is still current here
@@ -103,6 +106,11 @@ public:
             if (error) *error = "the actor \"" + actorName_ + "\" did not start";
             return false;
         }
+        // Its parameters as it declares them, for the Config dialog too,
+        // then the user's values over them.
+        params_ = libvisual::describeActor(actor_);
+        libvisual::rememberDescription(actorName_, params_);
+        libvisual::applyToActor(actor_, params_, stored_);
         audio_ = visual_audio_new();
         return makeVideo(width, height, error);
     }
@@ -118,12 +126,23 @@ public:
         const std::lock_guard guard(libvisualLock());
         if (!actor_) return;
         if (VisSongInfo* song = visual_actor_get_songinfo(actor_)) {
-            std::string title = facts.title;
-            visual_songinfo_set_type(song, VISUAL_SONGINFO_TYPE_SIMPLE);
-            visual_songinfo_set_simple_name(song, title.data());
+            // The name only when it changes: actors that show it take a new
+            // name for a new song.
+            if (!named_ || facts.title != title_) {
+                title_ = facts.title;
+                named_ = true;
+                std::string title = facts.title;
+                visual_songinfo_set_type(song, VISUAL_SONGINFO_TYPE_SIMPLE);
+                visual_songinfo_set_simple_name(song, title.data());
+            }
             visual_songinfo_set_length(song, int(facts.lengthSeconds));
             visual_songinfo_set_elapsed(song, int(facts.positionSeconds));
         }
+    }
+
+    void setParameters(const ParamSettings& settings) override {
+        const std::lock_guard guard(libvisualLock());
+        if (actor_) libvisual::applyToActor(actor_, params_, settings);
     }
 
     void click(int x, int y) override {
@@ -233,6 +252,10 @@ private:
 
     std::string actorName_;
     std::unique_ptr<GlContext> gl_; // GL actors only
+    ParamSettings stored_;
+    std::vector<ActorParam> params_; // the actor's own description of its parameters
+    std::string title_;              // the song name it was given last
+    bool named_ = false;
     VisActor* actor_ = nullptr;
     VisVideo* video_ = nullptr;
     VisAudio* audio_ = nullptr;
@@ -285,7 +308,54 @@ std::unique_ptr<Renderer> LibvisualKind::makeRenderer(const PluginEntry& plugin,
         const std::lock_guard guard(libvisualLock());
         gl = ensureLibvisual() && isGlActor(plugin.id.c_str());
     }
-    return std::make_unique<LibvisualRenderer>(plugin.id, gl);
+    return std::make_unique<LibvisualRenderer>(plugin.id, gl,
+                                               loadActorSettings(settingsFile_, plugin.id));
+}
+
+bool LibvisualKind::parameters(const PluginEntry& plugin, std::vector<ActorParam>& params,
+                               std::string* error) const {
+    params.clear();
+    {
+        const std::lock_guard guard(libvisualLock());
+        if (!ensureLibvisual()) {
+            if (error) *error = "libvisual did not start";
+            return false;
+        }
+        // An actor that ran in this process left its description; one that
+        // never ran gets an instance of its own here, made and ended in this
+        // one hold of the lock, so no render thread is inside libvisual
+        // meanwhile. That is done only for an actor that draws in memory
+        // and has no instance now: a GL actor sets up GL state when it
+        // starts (there is no GL context on this thread), and a second
+        // instance beside a running one is never made, whatever its plug-in
+        // says of being reentrant (a plug-in's globals would be shared).
+        if (auto known = libvisual::rememberedDescription(plugin.id)) {
+            params = std::move(*known);
+        } else {
+            VisPluginRef* ref = visual_plugin_find(visual_actor_get_list(), plugin.id.c_str());
+            if (!ref) {
+                if (error) *error = "libvisual has no actor \"" + plugin.id + "\"";
+                return false;
+            }
+            if (isGlActor(plugin.id.c_str()) || ref->usecount > 0) {
+                if (error)
+                    *error = "the settings of \"" + plugin.name +
+                             "\" can be read once it has run in the visualizer";
+                return false;
+            }
+            VisActor* actor = visual_actor_new(plugin.id.c_str());
+            if (!actor || visual_actor_realize(actor) != VISUAL_OK) {
+                if (actor) visual_object_unref(VISUAL_OBJECT(actor));
+                if (error) *error = "the actor \"" + plugin.id + "\" did not start";
+                return false;
+            }
+            params = libvisual::describeActor(actor);
+            visual_object_unref(VISUAL_OBJECT(actor));
+            libvisual::rememberDescription(plugin.id, params);
+        }
+    }
+    applySettings(params, loadActorSettings(settingsFile_, plugin.id));
+    return true;
 }
 
 } // namespace velmora::vis::plugins

@@ -13,6 +13,7 @@
 // never on two.
 
 #include "vis/Surface.h"
+#include "vis/plugins/ActorParams.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,7 +60,13 @@ public:
     virtual void resize(int width, int height) = 0;
     // Switches to module `index` (a preset); kinds with one module ignore it.
     virtual void setModule(int index) = 0;
+    // The song's facts: at its start, then about once a second while it
+    // plays (the position moves; the title stays the same).
     virtual void setTrack(const TrackFacts& facts) = 0;
+    // Settings for the plug-in by name (an actor's parameters); names it
+    // does not have and values it refuses are left out. Kinds without
+    // settings of this sort ignore them.
+    virtual void setParameters(const ParamSettings&) {}
     // A mouse press at (x, y) of the frame.
     virtual void click(int x, int y) = 0;
     virtual void addAudio(const AudioBlock& block) = 0;

@@ -33,6 +33,7 @@ struct PluginRunner::Shared {
     std::optional<std::pair<int, int>> size;
     std::optional<int> module;
     std::optional<TrackFacts> track;
+    std::optional<ParamSettings> parameters;
     std::vector<std::pair<int, int>> clicks;
     std::function<void()> callback;
 
@@ -150,6 +151,13 @@ void PluginRunner::setTrack(const TrackFacts& facts) {
     shared_->track = facts;
 }
 
+void PluginRunner::setParameters(ParamSettings settings) {
+    if (!shared_) return;
+    const std::lock_guard guard(shared_->mutex);
+    shared_->parameters = std::move(settings);
+    shared_->wake.notify_all();
+}
+
 void PluginRunner::click(int x, int y) {
     if (!shared_) return;
     const std::lock_guard guard(shared_->mutex);
@@ -191,32 +199,50 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
     if (shared->renderer->start(width, height, &why)) {
         shared->setStatus(Status::Running);
         auto next = Clock::now();
+        // The song's facts as the renderer last got them, and when.
+        std::optional<TrackFacts> facts;
+        auto factsSent = next;
         for (;;) {
             std::optional<std::pair<int, int>> size;
             std::optional<int> module;
             std::optional<TrackFacts> track;
+            std::optional<ParamSettings> parameters;
             std::vector<std::pair<int, int>> clicks;
             {
                 std::unique_lock lock(shared->mutex);
                 shared->wake.wait_until(lock, next, [&] {
-                    return shared->stopRequested || shared->size || shared->module;
+                    return shared->stopRequested || shared->size || shared->module ||
+                           shared->parameters;
                 });
                 if (shared->stopRequested) break;
                 size = std::exchange(shared->size, std::nullopt);
                 module = std::exchange(shared->module, std::nullopt);
                 track = std::exchange(shared->track, std::nullopt);
+                parameters = std::exchange(shared->parameters, std::nullopt);
                 clicks.swap(shared->clicks);
             }
             Renderer& renderer = *shared->renderer;
             if (size) renderer.resize(size->first, size->second);
             if (module) renderer.setModule(*module);
-            if (track) renderer.setTrack(*track);
+            if (parameters) renderer.setParameters(*parameters);
+            if (track) {
+                renderer.setTrack(*track);
+                facts = std::move(track);
+                factsSent = Clock::now();
+            }
             for (const auto& [x, y] : clicks)
                 renderer.click(x, y);
             if (Clock::now() < next) continue; // woken by a request before the frame is due
             AudioBlock block;
             const bool live = shared->source && shared->source->read(block);
             if (live) {
+                // The position moves on while the song plays: the facts are
+                // brought up to date with the frames, so an idle plug-in
+                // (nothing playing) is never woken for them.
+                if (facts && next - factsSent >= PluginRunner::kTrackRefresh) {
+                    factsSent = next;
+                    if (shared->source->refresh(*facts)) renderer.setTrack(*facts);
+                }
                 renderer.addAudio(block);
                 if (renderer.render(shared->back)) {
                     {

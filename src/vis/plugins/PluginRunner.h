@@ -29,6 +29,10 @@ public:
     // The newest block of what plays now; false while nothing plays (the
     // window then shows its background).
     virtual bool read(AudioBlock& block) = 0;
+    // Brings the facts of what plays now up to date (position, length, rate,
+    // channels; the title stays), on the render thread about once a second
+    // while sound comes in. False when it knows nothing newer.
+    virtual bool refresh(TrackFacts&) { return false; }
 };
 
 class PluginRunner {
@@ -36,6 +40,8 @@ public:
     enum class Status { Idle, Starting, Running, Failed };
     static constexpr int kFramesPerSecond = 30;
     static constexpr std::chrono::milliseconds kStopLimit{1000};
+    // How often the song's facts are brought up to date while it plays.
+    static constexpr std::chrono::milliseconds kTrackRefresh{1000};
 
     explicit PluginRunner(std::shared_ptr<SoundSource> source);
     ~PluginRunner();
@@ -59,8 +65,12 @@ public:
     // Requests carried out by the render thread before its next frame.
     void resize(int width, int height);
     void setModule(int index);
+    // The song's facts; the render thread keeps them up to date from the
+    // sound source while it plays.
     void setTrack(const TrackFacts& facts);
     void click(int x, int y);
+    // Settings for the running plug-in (an actor's parameters).
+    void setParameters(ParamSettings settings);
 
     // Calls paint with the newest frame (under the frame lock: keep it short).
     void withFrame(const std::function<void(const Surface&)>& paint) const;

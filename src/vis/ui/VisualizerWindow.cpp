@@ -108,6 +108,10 @@ void VisualizerWindow::setModule(int module) {
     runner_.setModule(module);
 }
 
+void VisualizerWindow::setParameters(const std::string& pluginId, ParamSettings settings) {
+    if (kind_ && plugin_.id == pluginId) runner_.setParameters(std::move(settings));
+}
+
 void VisualizerWindow::StopPlugin() {
     runner_.stop();
     panel_->update();

@@ -40,6 +40,12 @@ public:
                    velmora::vis::plugins::PluginEntry plugin, int module);
     // A new module (preset) for the running plug-in and the next start.
     void setModule(int module);
+    // New settings for the plug-in `pluginId` (an actor's parameters),
+    // carried out by its render thread when it is the one running; the
+    // next start reads them from where they are kept.
+    void setParameters(const std::string& pluginId, velmora::vis::plugins::ParamSettings settings);
+    // The chosen plug-in (its id is empty when none is chosen).
+    const velmora::vis::plugins::PluginEntry& plugin() const { return plugin_; }
     // The frame size in full screen (the options window's resolution).
     void setFullScreenSize(QSize size) { fullScreenSize_ = size; }
     QSize fullScreenSize() const { return fullScreenSize_; }
