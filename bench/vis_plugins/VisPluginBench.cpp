@@ -6,14 +6,19 @@
 //     it; the render thread and Mesa's llvmpipe threads also on their own);
 //   - the longest gap of a 33 ms timer on the window thread meanwhile (the
 //     main window's motion timer runs at that period);
-//   - resident memory without and with the plug-in.
+//   - resident memory without and with the plug-in;
+//   - projectM at 400 x 170 on each kind of GL context: Qt's where the
+//     platform offers it (run under X: bench/vis_plugins/run-gl.sh) and
+//     EGL's surfaceless one.
 // Prints figures; it passes or fails nothing.
-//   vis_plugin_bench [SECONDS]   (default 6 s per run)
+//   vis_plugin_bench [SECONDS]   (default 6 s per run; offscreen Qt unless
+//   QT_QPA_PLATFORM says otherwise)
 #include "options/ui/VisualizerPage.h"
 #include "player/Player.h"
 #include "playlist/Playlist.h"
 #include "vis/plugins/LibvisualHost.h"
 #include "vis/plugins/ProjectMHost.h"
+#include "vis/plugins/QtGlContext.h"
 #include "vis/ui/VisualizerWindow.h"
 
 #include <QApplication>
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("velmora-vis-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     const std::string song = (work / "chord.wav").string();
-    writeTone(song, 4 * seconds + 10);
+    writeTone(song, 12 * seconds + 30); // longer than every run with its loading
 
     audio::Engine engine;
     if (!engine.init(-1, 44100)) {
@@ -200,6 +205,8 @@ int main(int argc, char** argv) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             std::string label = std::string(name) + " " + std::to_string(window.panel()->width()) +
                                 "x" + std::to_string(window.panel()->height());
+            // Which context a GL plug-in got (Qt's is the one of a running plug-in).
+            if (QtGlContext::liveContexts() > 0) label += " [Qt]";
             print(label.c_str(), measure(seconds, &window), idle);
             window.StopPlugin();
         };
@@ -212,6 +219,20 @@ int main(int argc, char** argv) {
         auto libvisual = std::make_shared<LibvisualKind>();
         run("libvisual lv_analyzer", libvisual, {"analyzer", {}, "lv_analyzer"}, {400, 170});
         run("libvisual infinite", libvisual, {"infinite", {}, "infinite"}, {400, 170});
+        run("libvisual nastyfft (GL)", libvisual, {"nastyfft", {}, "nastyfft"}, {400, 170});
+
+        // The same projectM run on each kind of GL context.
+        if (qtOpenGlAvailable()) {
+            run("projectM on Qt's GL", projectM, stock, {400, 170});
+            setGlContextMaker(nullptr);
+            run("projectM on EGL", projectM, stock, {400, 170});
+            installQtGlContexts();
+        } else {
+            std::printf("projectM on Qt's GL: Qt's %s platform offers no OpenGL "
+                        "(bench/vis_plugins/run-gl.sh runs this under Xvfb)\n",
+                        qPrintable(QGuiApplication::platformName()));
+            run("projectM on EGL", projectM, stock, {400, 170});
+        }
         player.release();
     }
     engine.free();
