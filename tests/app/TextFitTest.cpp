@@ -12,6 +12,7 @@
 #include "app/SplashScreen.h"
 #include "equalizer/ui/EqualizerWindow.h"
 #include "equalizer/ui/PresetWindow.h"
+#include "options/ui/ActorConfigDialog.h"
 #include "options/ui/ColorOptionsPage.h"
 #include "options/ui/DspPluginsPage.h"
 #include "options/ui/OptionsWindow.h"
@@ -284,6 +285,24 @@ TEST_P(TextFitInSkin, EveryTextOfEveryWindowFitsItsPlace) {
         QApplication::processEvents();
         for (QWidget* w : shown)
             EXPECT_EQ(misfits(w).join("\n").toStdString(), "") << skin.name << ", " << name;
+    }
+    // The Config dialogs of libvisual actors, made from what each declares
+    // (Jakdaw's and oinksie's have the longest choices).
+    auto* vis = all.options->visualizerPage();
+    all.options->tabs()->setCurrentWidget(vis);
+    vis->cbVisType->setCurrentIndex(2);
+    vis->cbVisTypeChange(2);
+    for (const char* actor :
+         {"Bumpscope plugin", "Jakdaw plugin", "oinksie plugin", "libvisual scope"}) {
+        const auto items = vis->PluginList->findItems(actor, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << actor;
+        vis->PluginList->setCurrentItem(items.front());
+        vis->btnConfigVisClick();
+        QWidget* dialog = vis->actorConfigDialog();
+        ASSERT_NE(dialog, nullptr) << actor;
+        QApplication::processEvents();
+        EXPECT_EQ(misfits(dialog).join("\n").toStdString(), "") << skin.name << ", " << actor;
+        dialog->close();
     }
     // The remaining time was measured with its "- " in front.
     EXPECT_TRUE(f.lblTime->text().startsWith("- ")) << f.lblTime->text().toStdString();

@@ -3,6 +3,7 @@
 // emptying both lists, a new track restarting the one instance, full screen
 // and back at 400 x 250, and real frames of a playing song in the panel.
 #include "vis/ui/VisualizerWindow.h"
+#include "options/ui/ActorConfigDialog.h"
 #include "options/ui/VisualizerPage.h"
 #include "player/Player.h"
 #include "playlist/Playlist.h"
@@ -12,17 +13,26 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+
+#include "common/ProfileFile.h"
+#include "ui/Messages.h"
 
 using namespace velmora;
 using namespace velmora::vis::plugins;
@@ -305,4 +315,100 @@ TEST_F(VisualizerWindowTest, RestoringTheProgramRestartsThePlugin) {
     QWindowStateChangeEvent maximised(Qt::WindowNoState);
     QApplication::sendEvent(&mainWindow, &maximised);
     EXPECT_EQ(window->startedInstances(), started + 1) << "only a restore from minimised";
+}
+
+namespace {
+
+// How much redder than blue the panel is (its mean red over its mean blue).
+double redness(QWidget* panel) {
+    const QImage image = panel->grab().toImage();
+    double red = 0, blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            red += qRed(image.pixel(x, y));
+            blue += qBlue(image.pixel(x, y));
+        }
+    return red / std::max(blue, 1.0);
+}
+
+} // namespace
+
+// "Config" for a libvisual actor: a dialog of its parameters with fitting
+// editors; a change reaches the running actor at once, closing keeps the
+// values (and says so when they cannot be kept), and the next start of the
+// actor has them.
+TEST_F(VisualizerWindowTest, ActorConfigChangesTheRunningActorAndKeepsItsValues) {
+    using options::ActorConfigDialog;
+    make("VisType=2\n");
+    const int bumpscope = rowOf(page->PluginList, "Bumpscope plugin");
+    ASSERT_GE(bumpscope, 0);
+    playTone();
+    page->PluginList->setCurrentRow(bumpscope);
+    page->PluginListClick();
+    ASSERT_TRUE(qtWaitFor([&] { return window->runner().frames() > 3; }));
+    page->btnConfigVisClick();
+    ActorConfigDialog* dialog = page->actorConfigDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Bumpscope plugin");
+    auto* size = dialog->findChild<QSpinBox*>(ActorConfigDialog::editorName("light size"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->minimum(), 8);
+    EXPECT_EQ(size->maximum(), 512);
+    auto* cycle = dialog->findChild<QCheckBox*>(ActorConfigDialog::editorName("color cycle"));
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_EQ(cycle->text(), "Cycling colors");
+    cycle->setChecked(false);
+    auto* swatch = dialog->findChild<QPushButton*>(ActorConfigDialog::editorName("color"));
+    ASSERT_NE(swatch, nullptr);
+    swatch->click();
+    auto* chooser = dialog->findChild<QColorDialog*>("colourChooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentColor(Qt::red);
+    chooser->accept();
+    EXPECT_EQ(swatch->text(), "#ff0000");
+    // The running actor draws its light in red from its next frames.
+    ASSERT_TRUE(qtWaitFor([&] { return redness(window->panel()) > 4; }))
+        << redness(window->panel());
+    dialog->close();
+    const auto file = std::filesystem::path(dir.path()) / "VisPlugins" / "libvisual.ini";
+    const ProfileFile ini = ProfileFile::load(file);
+    EXPECT_EQ(ini.readString("bumpscope", "color", ""), "#ff0000");
+    EXPECT_EQ(ini.readString("bumpscope", "color cycle", ""), "0");
+    EXPECT_EQ(ini.readString("bumpscope", "light size", ""), "256");
+
+    // The next start of the actor sets them again.
+    window->StartPlugin();
+    ASSERT_TRUE(qtWaitFor([&] { return window->runner().frames() > 5; }));
+    ASSERT_TRUE(qtWaitFor([&] { return redness(window->panel()) > 4; }));
+
+    // A settings file that cannot be written: the values are not kept, and
+    // the user is told.
+    QStringList shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& text) { shown << text; });
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    page->btnConfigVisClick();
+    ASSERT_NE(page->actorConfigDialog(), nullptr);
+    page->actorConfigDialog()->close();
+    ui::setMessagePresenter({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("could not be kept")) << shown[0].toStdString();
+}
+
+TEST_F(VisualizerWindowTest, AnActorWithoutParametersSaysSo) {
+    make("VisType=2\n");
+    const int scope = rowOf(page->PluginList, "libvisual scope");
+    ASSERT_GE(scope, 0);
+    page->PluginList->setCurrentRow(scope);
+    page->PluginListClick();
+    page->btnConfigVisClick();
+    options::ActorConfigDialog* dialog = page->actorConfigDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* none = dialog->findChild<QLabel*>("noSettings");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), "This actor has no settings.");
+    dialog->close();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()) / "VisPlugins" /
+                                         "libvisual.ini"));
 }

@@ -1,5 +1,6 @@
 #include "options/ui/VisualizerPage.h"
 
+#include "options/ui/ActorConfigDialog.h"
 #include "platform/AppPaths.h"
 #include "player/Player.h"
 #include "ui/Messages.h"
@@ -35,6 +36,10 @@ constexpr int kModuleRowHeight = 16;
 
 std::filesystem::path projectMSettingsFile(const std::filesystem::path& appDir) {
     return appDir / "VisPlugins" / "projectm.ini";
+}
+
+std::filesystem::path libvisualSettingsFile(const std::filesystem::path& appDir) {
+    return appDir / "VisPlugins" / "libvisual.ini";
 }
 
 } // namespace
@@ -177,7 +182,7 @@ void VisualizerPage::GetPlugin(Kind kind) {
             folders.push_back(folder);
         kind_ = std::make_shared<ProjectMKind>(std::move(folders), projectMSettings_);
     } else if (kind == Kind::Libvisual) {
-        kind_ = std::make_shared<LibvisualKind>();
+        kind_ = std::make_shared<LibvisualKind>(libvisualSettingsFile(appDir_));
     }
     if (!kind_) return;
     plugins_ = kind_->findPlugins();
@@ -242,8 +247,47 @@ void VisualizerPage::cbScreenResChange(int entry) {
 }
 
 void VisualizerPage::btnConfigVisClick() {
-    // projectM has settings of its own; libvisual's actors are used as they come.
-    if (kind_ && kind_->kind() == Kind::ProjectM && PluginList->count() > 0) showProjectMConfig();
+    if (!kind_ || PluginList->count() == 0) return;
+    if (kind_->kind() == Kind::ProjectM) showProjectMConfig();
+    if (kind_->kind() == Kind::Libvisual) showActorConfig();
+}
+
+ActorConfigDialog* VisualizerPage::actorConfigDialog() const {
+    return actorDialog_.data();
+}
+
+void VisualizerPage::showActorConfig() {
+    const int row = PluginList->currentRow();
+    auto* libvisual = dynamic_cast<LibvisualKind*>(kind_.get());
+    if (!libvisual || row < 0 || row >= int(plugins_.size())) return;
+    const PluginEntry plugin = plugins_[std::size_t(row)];
+    if (actorDialog_) {
+        if (actorDialog_->actor() == plugin.id) {
+            actorDialog_->raise();
+            actorDialog_->activateWindow();
+            return;
+        }
+        actorDialog_->close(); // keeps the other actor's values
+    }
+    std::vector<ActorParam> params;
+    std::string error;
+    if (!libvisual->parameters(plugin, params, &error)) {
+        ui::showMessage(QMessageBox::Information,
+                        "The settings cannot be shown: " + QString::fromStdString(error), this);
+        return;
+    }
+    // Each change goes to the actor's render thread, never into libvisual
+    // from this thread.
+    QPointer<VisualizerWindow> visualizer = visualizer_;
+    auto apply = [visualizer, id = plugin.id](const ParamSettings& settings) {
+        if (visualizer) visualizer->setParameters(id, settings);
+    };
+    actorDialog_ =
+        new ActorConfigDialog(plugin.id, QString::fromStdString(plugin.name), std::move(params),
+                              libvisual->settingsFile(), std::move(apply), window());
+    actorDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    actorDialog_->move(window()->pos() + QPoint(5, 5));
+    actorDialog_->show();
 }
 
 void VisualizerPage::showProjectMConfig() {

@@ -13,6 +13,7 @@
 #include "vis/plugins/PluginHost.h"
 #include "vis/plugins/ProjectMHost.h"
 
+#include <QPointer>
 #include <QSize>
 #include <memory>
 #include <vector>
@@ -25,6 +26,8 @@ class QTableWidget;
 class VisualizerWindow;
 
 namespace velmora::options {
+
+class ActorConfigDialog;
 
 class VisualizerPage : public OptionsPage {
     Q_OBJECT
@@ -59,16 +62,21 @@ public:
     // The selected plug-in's name and modules (row 0 selected).
     void GetPluginInfo();
 
+    // The open Config dialog of a libvisual actor, or null.
+    ActorConfigDialog* actorConfigDialog() const;
+
 private:
     void buildControls();
     void handChoiceToVisualizer();
     void showProjectMConfig();
+    void showActorConfig();
 
     std::filesystem::path appDir_;
     std::shared_ptr<vis::plugins::PluginKind> kind_;
     std::vector<vis::plugins::PluginEntry> plugins_;
     VisualizerWindow* visualizer_ = nullptr;
     vis::plugins::ProjectMSettings projectMSettings_;
+    QPointer<ActorConfigDialog> actorDialog_;
     // What was read at creation, applied when the visualizer is attached.
     int storedPlugin_ = 0;
     int storedModule_ = 0;
