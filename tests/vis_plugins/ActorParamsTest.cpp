@@ -161,6 +161,7 @@ TEST(LibvisualParams, TheActorsDescribeTheirParametersWithTheirPanelsHints) {
     const ActorParam* colour = find(params, "color");
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(editorFor(*colour), ParamEditor::Colour);
+    EXPECT_EQ(colour->label, "Color") << "its name, as a label starts";
     EXPECT_TRUE(colourOf(colour->value).has_value());
     const ActorParam* cycle = find(params, "color cycle");
     ASSERT_NE(cycle, nullptr);

@@ -181,7 +181,12 @@ std::vector<ActorParam> describeActor(VisActor* actor) {
             param.check = h->second.check;
             param.choices = h->second.choices;
         }
-        if (param.label.empty()) param.label = param.name;
+        // Without a label of the actor's own the name stands for it, as a
+        // label starts ("color" is shown "Color").
+        if (param.label.empty()) {
+            param.label = param.name;
+            if (param.label[0] >= 'a' && param.label[0] <= 'z') param.label[0] -= 'a' - 'A';
+        }
         params.push_back(std::move(param));
     }
     return params;
