@@ -412,3 +412,23 @@ TEST_F(VisualizerWindowTest, AnActorWithoutParametersSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()) / "VisPlugins" /
                                          "libvisual.ini"));
 }
+
+// A Config dialog still open when the program ends keeps its values too.
+TEST_F(VisualizerWindowTest, AnOpenActorConfigKeepsItsValuesAtExit) {
+    make("VisType=2\n");
+    const int jakdaw = rowOf(page->PluginList, "Jakdaw plugin");
+    ASSERT_GE(jakdaw, 0);
+    page->PluginList->setCurrentRow(jakdaw);
+    page->btnConfigVisClick();
+    ASSERT_NE(page->actorConfigDialog(), nullptr);
+    auto* zoom = page->actorConfigDialog()->findChild<QComboBox*>(
+        options::ActorConfigDialog::editorName("zoom mode"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->itemText(0), "Zoom ripple");
+    zoom->setCurrentIndex(3);
+    emit zoom->activated(3);
+    page.reset();
+    const ProfileFile ini =
+        ProfileFile::load(std::filesystem::path(dir.path()) / "VisPlugins" / "libvisual.ini");
+    EXPECT_EQ(ini.readString("jakdaw", "zoom mode", ""), "3");
+}

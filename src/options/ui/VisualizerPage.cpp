@@ -73,6 +73,11 @@ VisualizerPage::VisualizerPage(const OptionsContext& context, QWidget* parent)
         cbScreenRes->setCurrentIndex(resolution);
 }
 
+VisualizerPage::~VisualizerPage() {
+    // An open actor Config dialog keeps its values at exit too.
+    if (actorDialog_) actorDialog_->close();
+}
+
 void VisualizerPage::buildControls() {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);

@@ -36,6 +36,7 @@ public:
     static const std::vector<QSize>& resolutions();
 
     explicit VisualizerPage(const OptionsContext& context, QWidget* parent = nullptr);
+    ~VisualizerPage() override;
     void writeConfig(ConfigValues& values) const override;
 
     // The window the chosen plug-in draws in. The stored kind, plug-in,
