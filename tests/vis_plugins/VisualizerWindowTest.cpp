@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,4 +432,80 @@ TEST_F(VisualizerWindowTest, AnOpenActorConfigKeepsItsValuesAtExit) {
     const ProfileFile ini =
         ProfileFile::load(std::filesystem::path(dir.path()) / "VisPlugins" / "libvisual.ini");
     EXPECT_EQ(ini.readString("jakdaw", "zoom mode", ""), "3");
+}
+
+// Every kind of parameter gets its editor, and what the user sets in it
+// reaches the actor and the settings file in the stored form.
+TEST(ActorConfigDialog, EachKindOfParameterGetsItsEditorAndItsValuesGoBack) {
+    using options::ActorConfigDialog;
+    using Type = ActorParam::Type;
+    test::TempDir dir;
+    const auto file = std::filesystem::path(dir.path()) / "libvisual.ini";
+    auto param = [](std::string name, Type type, std::string value) {
+        ActorParam p;
+        p.name = p.label = std::move(name);
+        p.type = type;
+        p.value = std::move(value);
+        return p;
+    };
+    std::vector<ActorParam> params{
+        param("count", Type::Integer, "10"),    param("on", Type::Integer, "0"),
+        param("mode", Type::Integer, "0"),      param("gain", Type::Float, "0.5"),
+        param("rate", Type::Double, "1.25"),    param("words", Type::String, "hello"),
+        param("tint", Type::Colour, "#102030"),
+    };
+    params[0].ranged = true;
+    params[0].minimum = 1;
+    params[0].maximum = 20;
+    params[1].choices = {{"false", "0"}, {"true", "1"}};
+    params[1].check = true;
+    params[2].choices = {{"First", "0"}, {"Second", "5"}};
+    params[3].ranged = true;
+    params[3].maximum = 2;
+    params[3].decimals = 2;
+    ParamSettings applied;
+    ActorConfigDialog dialog("sample", "Sample", params, file, [&](const ParamSettings& s) {
+        applied.insert(applied.end(), s.begin(), s.end());
+    });
+    dialog.show();
+    auto editor = [&](const char* name) {
+        QWidget* w = dialog.findChild<QWidget*>(ActorConfigDialog::editorName(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    };
+    auto* count = qobject_cast<QSpinBox*>(editor("count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->maximum(), 20);
+    count->setValue(30); // the spin box holds it to the actor's range
+    auto* on = qobject_cast<QCheckBox*>(editor("on"));
+    ASSERT_NE(on, nullptr);
+    on->setChecked(true);
+    auto* mode = qobject_cast<QComboBox*>(editor("mode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->itemText(1), "Second");
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    auto* gain = qobject_cast<QDoubleSpinBox*>(editor("gain"));
+    ASSERT_NE(gain, nullptr);
+    gain->setValue(1.25);
+    auto* rate = qobject_cast<QDoubleSpinBox*>(editor("rate"));
+    ASSERT_NE(rate, nullptr);
+    rate->setValue(0.1);
+    auto* words = qobject_cast<QLineEdit*>(editor("words"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, "!");
+    auto* tint = qobject_cast<QPushButton*>(editor("tint"));
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->text(), "#102030");
+    tint->click();
+    auto* chooser = dialog.findChild<QColorDialog*>("colourChooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentColor(QColor(0xAB, 0xCD, 0xEF));
+    chooser->accept();
+    const ParamSettings expected{{"count", "20"},    {"on", "1"},     {"mode", "5"},
+                                 {"gain", "1.25"},   {"rate", "0.1"}, {"words", "hello!"},
+                                 {"tint", "#abcdef"}};
+    EXPECT_EQ(applied, expected);
+    dialog.close();
+    EXPECT_EQ(loadActorSettings(file, "sample"), expected);
 }
