@@ -51,6 +51,8 @@ struct Counts {
     std::atomic<int> module{-1};
     std::atomic<int> clicks{0};
     std::atomic<int> width{0};
+    std::mutex mutex;
+    ParamSettings parameters; // every setting received, in order
 };
 
 class FakeRenderer : public Renderer {
@@ -69,6 +71,10 @@ public:
     void setModule(int index) override { counts_.module = index; }
     void setTrack(const TrackFacts&) override {}
     void click(int, int) override { ++counts_.clicks; }
+    void setParameters(const ParamSettings& settings) override {
+        const std::lock_guard guard(counts_.mutex);
+        counts_.parameters.insert(counts_.parameters.end(), settings.begin(), settings.end());
+    }
     void addAudio(const AudioBlock&) override {}
     bool render(Surface& target) override {
         if (renderGate_ && counts_.frames > 0) renderGate_->pass();
@@ -124,10 +130,17 @@ TEST(PluginRunner, RequestsReachTheRendererAndFramesReachTheOwner) {
     runner.setModule(7);
     runner.click(10, 20);
     runner.resize(640, 480);
+    // Two changes in a row (within one frame) both arrive, in order.
+    runner.setParameters({{"speed", "5"}});
+    runner.setParameters({{"colour", "#ff0000"}});
     ASSERT_TRUE(waitFor([&] {
         return counts.module == 7 && counts.clicks == 1 && counts.width == 640 &&
                runner.frames() >= 3;
     }));
+    {
+        const std::lock_guard guard(counts.mutex);
+        EXPECT_EQ(counts.parameters, (ParamSettings{{"speed", "5"}, {"colour", "#ff0000"}}));
+    }
     EXPECT_GE(calls.load(), 3);
     EXPECT_TRUE(runner.showing());
     std::uint32_t pixel = 0;

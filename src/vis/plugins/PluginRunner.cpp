@@ -154,7 +154,10 @@ void PluginRunner::setTrack(const TrackFacts& facts) {
 void PluginRunner::setParameters(ParamSettings settings) {
     if (!shared_) return;
     const std::lock_guard guard(shared_->mutex);
-    shared_->parameters = std::move(settings);
+    // Added to those not yet carried out: each change of a dialog comes
+    // alone, and two within one frame both count (the later of a name wins).
+    if (!shared_->parameters) shared_->parameters.emplace();
+    shared_->parameters->insert(shared_->parameters->end(), settings.begin(), settings.end());
     shared_->wake.notify_all();
 }
 

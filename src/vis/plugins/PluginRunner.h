@@ -69,7 +69,8 @@ public:
     // sound source while it plays.
     void setTrack(const TrackFacts& facts);
     void click(int x, int y);
-    // Settings for the running plug-in (an actor's parameters).
+    // Settings for the running plug-in (an actor's parameters), carried out
+    // in the order given.
     void setParameters(ParamSettings settings);
 
     // Calls paint with the newest frame (under the frame lock: keep it short).
