@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -169,6 +170,10 @@ TEST(LibvisualHost, ListsTheActorsInMemoryAndWithGlWhereGlCanBeMade) {
 // (software GL), read back into the frame at the frame's size.
 TEST(LibvisualHost, GlActorsDrawIntoTheFrame) {
     if (!EglContext::available()) GTEST_SKIP() << "no surfaceless EGL display";
+    // lv_flower leaves a few blocks of its own behind at each run; held
+    // loaded here (libvisual unloads an actor with its last instance), the
+    // leak check can name it and its suppression applies.
+    dlopen(VELMORA_LIBVISUAL_PLUGINS "/actor/actor_flower.so", RTLD_NOW | RTLD_NODELETE);
     LibvisualKind kind;
     for (const char* actor : {"lv_gltest", "madspin", "lv_flower", "nastyfft"}) {
         SCOPED_TRACE(actor);
