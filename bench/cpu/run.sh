@@ -6,7 +6,9 @@
 #     ("SongBar Moves" 1: nothing on the window moves);
 #  2. playing a 192 kbit/s MP3 with the spectrum (the default visual).
 # Beside them: a bare Qt program with a window and an empty 33 ms timer (the
-# floor under any Qt window that moves something 30 times a second).
+# floor under any Qt window that moves something 30 times a second), and a
+# program on plain xcb that sends only the title's steps (the floor under any
+# X11 program that moves a title 30 times a second).
 # Every player gets the same audio output: SDL's dummy driver (mpv through its
 # SDL output, --ao=sdl); mpv is also run with --ao=null for reference. mpv
 # plays without a window (its usual audio-only mode); Audacious, where
@@ -139,6 +141,15 @@ if [ -x "$floor" ]; then
   sleep "$settle"
   printf '%-44s %8s %8s\n' "Qt: a window and an empty 33 ms timer" "$(measure "$fpid")" "-"
   stop "$fpid"
+fi
+scroll_floor=$build/bench/cpu/xcb_scroll_floor
+if [ -x "$scroll_floor" ]; then
+  "$scroll_floor" > "$work/scroll-floor.log" 2>&1 &
+  spid=$!
+  pids+=($spid)
+  sleep "$settle"
+  printf '%-44s %8s %8s\n' "X11 without a toolkit: the title's steps" "$(measure "$spid")" "-"
+  stop "$spid"
 fi
 mpv_sdl_play=""
 if command -v mpv >/dev/null; then

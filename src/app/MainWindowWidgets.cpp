@@ -92,6 +92,7 @@ void TitleStrip::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
     case QEvent::StyleChange:
+    case QEvent::ActivationChange: // the palette's colour group follows it
         stale_ = true;
         redraw();
         break;
@@ -102,8 +103,14 @@ void TitleStrip::changeEvent(QEvent* event) {
 }
 
 void TitleStrip::makePicture() {
+    // The pixel ratio is asked for only when the picture is made again (an
+    // expose checks it: a window moved to a screen of another ratio is
+    // exposed there); asking for it costs as much as the step itself.
+    if (!stale_) return;
     const qreal ratio = devicePixelRatioF();
-    if (!stale_ && picture_.devicePixelRatio() == ratio) return;
+    // Kept with the picture: asking the palette for it resolves the window's
+    // activation, too much for every step of the moving title.
+    ground_ = palette().brush(QPalette::Window);
     picture_ = QPixmap(textSize_.expandedTo(QSize(1, 1)) * ratio);
     picture_.setDevicePixelRatio(ratio);
     picture_.fill(Qt::transparent);
@@ -118,7 +125,7 @@ void TitleStrip::makePicture() {
 void TitleStrip::paintArea(QPainter& painter, const QRect& area) {
     makePicture();
     painter.setClipRect(area);
-    painter.fillRect(area, palette().brush(QPalette::Window));
+    painter.fillRect(area, ground_);
     painter.drawPixmap(offset_, 0, picture_);
 }
 
@@ -150,9 +157,9 @@ void TitleStrip::present(const QRect& area, ui::Send send) {
 // ground filled where the text was. Nothing is painted or sent but that.
 bool TitleStrip::presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect& area,
                                         ui::Send send) {
-    const QBrush& ground = palette().brush(QPalette::Window);
-    if (ground.style() != Qt::SolidPattern || devicePixelRatioF() != 1.0) return false;
     makePicture();
+    const QBrush& ground = ground_;
+    if (ground.style() != Qt::SolidPattern || picture_.devicePixelRatio() != 1.0) return false;
     if (keptStale_) {
         QImage band(picture_.size(), QImage::Format_RGB32);
         band.fill(ground.color());
@@ -182,11 +189,13 @@ bool TitleStrip::presentFromKeptPicture(ui::X11WindowPixels& pixels, const QRect
 }
 
 void TitleStrip::exposed() {
+    if (picture_.devicePixelRatio() != devicePixelRatioF()) stale_ = true;
     present(rect());
 }
 
 void TitleStrip::paintEvent(QPaintEvent* event) {
     if (drawsDirectly()) return; // its own window covers it
+    if (picture_.devicePixelRatio() != devicePixelRatioF()) stale_ = true;
     QPainter painter(this);
     painter.setClipRegion(event->region());
     paintArea(painter, event->rect());

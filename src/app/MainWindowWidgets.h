@@ -6,6 +6,7 @@
 #include "ui/DirectPaintWidget.h"
 #include "vis/Surface.h"
 
+#include <QBrush>
 #include <QImage>
 
 #include <QLabel>
@@ -98,6 +99,7 @@ private:
     QSize textSize_;
     int offset_ = 0;
     QPixmap picture_;
+    QBrush ground_; // the window colour the picture was made for
     QImage scratch_; // what is drawn for the strip's own window
     bool stale_ = true;
     bool keptStale_ = true; // the X server's picture of the text must be made again

@@ -194,6 +194,18 @@ TEST_F(PlaylistWindowTest, CounterAndCpuMeter) {
     EXPECT_EQ(w->CpuMeter->value(), 300);
     EXPECT_EQ(w->CpuMeter->maximum(), 1000);
     EXPECT_EQ(w->CpuMeter->text(), "CPU 3.0%");
+
+    // Both are brought up to date when the window is shown, and kept so only
+    // while it is.
+    auto* timer = w->findChild<QTimer*>("counterTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    w->setCpuSource([] { return 7.5; });
+    w->show();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(w->CpuMeter->text(), "CPU 7.5%");
+    w->hide();
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(PlaylistWindowTest, TheCpuMeterSitsLeftOfHideFromTheFirstShow) {

@@ -169,9 +169,12 @@ PlaylistWindow::PlaylistWindow(const std::filesystem::path& appDir, const Config
     addSizeGrip();
 
     counterTimer_ = new QTimer(this);
+    counterTimer_->setObjectName("counterTimer");
     counterTimer_->setInterval(200);
     connect(counterTimer_, &QTimer::timeout, this, &PlaylistWindow::updateCounterAndCpu);
-    counterTimer_->start();
+    // It runs only while the window is shown (showEvent): a hidden counter and
+    // meter have nothing to show, and the timer would wake the program five
+    // times a second for nothing.
 
     // Settings, in the order they are read.
     AddSub->setChecked(config.boolean(ConfigKey::PlaylistAddSubFolder));
@@ -477,6 +480,17 @@ void PlaylistWindow::lbPlaylistDrawItem(QPainter& painter, int index, const QRec
                      Qt::TextSingleLine | Qt::AlignTop |
                          (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                      fromUtf8(text));
+}
+
+void PlaylistWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    updateCounterAndCpu();
+    counterTimer_->start();
+}
+
+void PlaylistWindow::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    counterTimer_->stop();
 }
 
 void PlaylistWindow::updateCounterAndCpu() {
