@@ -99,7 +99,7 @@ private:
     QSize textSize_;
     int offset_ = 0;
     QPixmap picture_;
-    QBrush ground_; // the window colour the picture was made for
+    QBrush ground_;  // the window colour the picture was made for
     QImage scratch_; // what is drawn for the strip's own window
     bool stale_ = true;
     bool keptStale_ = true; // the X server's picture of the text must be made again
