@@ -2,7 +2,8 @@
 // created and shown (offscreen), then the skin changes between the built-in
 // skin and the shipped light skin, and the hue moves, 20 times each. Each
 // figure includes the style sheet's re-polish of every widget and the
-// layouts and paints it posts. Prints the median and the worst, in ms.
+// layouts and paints it posts. Prints the median and the worst, in ms, and
+// the median of the main thread's CPU time.
 //   QT_QPA_PLATFORM=offscreen options_reskin_bench SOURCE_DIR
 
 #include "app/AppInstances.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -37,18 +39,28 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The main thread's own CPU time: on a shared machine the wall time also
+// counts the waits for a core, the CPU time only the work of the re-skin.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void report(const char* what, const std::function<void(int)>& step) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int round = 0; round < 20; ++round) {
         QElapsedTimer clock;
         clock.start();
+        const double cpu0 = threadCpuMs();
         step(round);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        cpu.push_back(threadCpuMs() - cpu0);
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("%-34s median %7.2f ms   worst %7.2f ms\n", what, median(ms),
-                *std::max_element(ms.begin(), ms.end()));
+    std::printf("%-34s median %7.2f ms   worst %7.2f ms   CPU median %7.2f ms\n", what, median(ms),
+                *std::max_element(ms.begin(), ms.end()), median(cpu));
 }
 
 } // namespace
