@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             std::string label = std::string(name) + " " + std::to_string(window.panel()->width()) +
                                 "x" + std::to_string(window.panel()->height());
-            // Which context a GL plug-in got (Qt's is the one of a running plug-in).
+            // "[Qt]": the running plug-in draws on Qt's GL context (else on
+            // EGL's, or without GL).
             if (QtGlContext::liveContexts() > 0) label += " [Qt]";
             print(label.c_str(), measure(seconds, &window), idle);
             window.StopPlugin();

@@ -111,9 +111,10 @@ bool QtGlContext::makeCurrent(GlProfile profile, std::string* error) {
 }
 
 bool qtOpenGlAvailable() {
+    // Asked elsewhere than on the GUI thread, the answer is no (and not kept).
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !onGuiThread())
+        return false;
     static const bool available = [] {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !onGuiThread())
-            return false;
         // Qt's own answer first: platforms without GL (offscreen) end here,
         // silently, as do those whose GL must stay on the GUI thread.
         if (!QOpenGLContext::supportsThreadedOpenGL()) return false;
