@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -154,6 +155,10 @@ QWidget* TagEditorWindow::buildId3v1Page() {
     GenreComboBox = new QComboBox(box);
     GenreComboBox->setObjectName("GenreComboBox");
     GenreComboBox->setEditable(false);
+    // Every genre is one line of the same font: the list need not measure
+    // its 149 rows one by one, which it would do again at every re-skin.
+    if (auto* rows = qobject_cast<QListView*>(GenreComboBox->view()))
+        rows->setUniformItemSizes(true);
     GenreComboBox->addItem(QString());
     for (const std::string_view name : GenreNames)
         GenreComboBox->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
