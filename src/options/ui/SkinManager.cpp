@@ -102,9 +102,15 @@ void SkinManager::apply() {
         const Rgb shifted = shiftColour(c, hue_, saturation_);
         palette.setColor(QPalette::ColorRole(value), QColor(shifted.r, shifted.g, shifted.b));
     }
-    // Every widget is polished again once for the sheet; the palette change
-    // alone is cheap, and skipped when it is the same.
+    // The palette change alone is cheap, and skipped when it is the same.
     if (palette != app->palette()) app->setPalette(palette);
+    // Qt restyles a widget once for each of its ancestors when one sheet
+    // replaces another (about six times each in these windows), but only
+    // once when a sheet is set where there was none, and once when it is
+    // taken away. So the old sheet goes first, and the new one is set on
+    // the plain style: the same look in a third of the time. Nothing is
+    // painted in between.
+    if (!app->styleSheet().isEmpty()) app->setStyleSheet(QString());
     app->setStyleSheet(QString::fromStdString(shiftSheet(loaded_.sheet, hue_, saturation_)));
     lastApplyUs_ = clock.nsecsElapsed() / 1000;
 }
