@@ -286,7 +286,11 @@ void MainWindow::progressMouseUp(int x) {
 // ---- the title motion and the built-in visual (33 ms)
 
 void MainWindow::MotionTimerTimer() {
-    titleMotion_.mode = songBarMoves;
+    // The title scrolls or bounces while a song is loaded (playing or
+    // paused); while nothing plays it rests where a still title stands, and
+    // the timer sleeps instead of moving the idle text 30 times a second.
+    const bool nothingPlays = player_.state() == PlayState::Stopped;
+    titleMotion_.mode = nothingPlays ? 1 : songBarMoves;
     const QRect panel = titlePanel->geometry();
     const QSize text = lblTitle->textSize();
     const int left =

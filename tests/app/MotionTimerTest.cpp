@@ -1,5 +1,5 @@
 // The main window's 33 ms motion timer does no work that shows nothing: it
-// sleeps while the title stands still and nothing plays, repaints the visual
+// sleeps while nothing plays (the title then rests), repaints the visual
 // only when its frame changed, and the title's text is drawn once while the
 // title only moves, each step repainting the title's own strip and nothing
 // under it.
@@ -101,22 +101,31 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
     MainWindow& f = w.f();
     EXPECT_TRUE(f.MotionTimer.isActive()); // runs from the start
 
-    // A scrolling title keeps it running while nothing plays.
-    f.songBarMoves = 0;
-    for (int i = 0; i < 3; ++i)
+    // While nothing plays the title rests at a still title's place, also in
+    // the scrolling and bouncing modes, and the timer sleeps.
+    for (const int mode : {0, 2, 1}) {
+        f.songBarMoves = mode;
+        f.visualsChanged(); // wakes the timer
+        w.tick(); // the title goes to its place
+        EXPECT_EQ(f.lblTitle->offset(), 5) << mode;
         w.tick();
-    EXPECT_TRUE(f.MotionTimer.isActive());
+        EXPECT_FALSE(f.MotionTimer.isActive()) << mode;
+    }
 
-    // A still title (mode 1) at its place and nothing playing: it stops.
-    f.lblTitleClick(); // 0 -> 1
-    ASSERT_EQ(f.songBarMoves, 1);
-    w.tick(); // the title goes to its place
-    EXPECT_EQ(f.lblTitle->offset(), 5);
+    // A scrolling title moves while a song plays.
+    f.songBarMoves = 0;
+    const int row = w.addSound("tone.wav", "sine=frequency=440:duration=4");
+    f.player().playRow(row);
     w.tick();
-    EXPECT_FALSE(f.MotionTimer.isActive());
+    EXPECT_EQ(f.lblTitle->offset(), 3);
+    f.stopPlayback();
+    w.tick(); // back to its place
+    EXPECT_EQ(f.lblTitle->offset(), 5);
+    f.songBarMoves = 1;
 
     // Playing wakes it and keeps it running, also while paused.
-    const int row = w.addSound("tone.wav", "sine=frequency=440:duration=4");
+    w.tick();
+    ASSERT_FALSE(f.MotionTimer.isActive());
     f.player().playRow(row);
     EXPECT_TRUE(f.MotionTimer.isActive());
     for (int i = 0; i < 3; ++i)
@@ -144,14 +153,15 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
     w.tick();
     EXPECT_EQ(f.paintBox->surface().colourAt(50, 35), 0x204060u);
 
-    // A click on the title (the next motion mode) wakes it too.
+    // A click on the title (the next motion mode) wakes it too; while
+    // nothing plays the bouncing title rests.
     w.tick();
     ASSERT_FALSE(f.MotionTimer.isActive());
     f.lblTitleClick(); // 1 -> 2, bouncing
     EXPECT_TRUE(f.MotionTimer.isActive());
     w.tick();
-    w.tick();
-    EXPECT_TRUE(f.MotionTimer.isActive());
+    EXPECT_FALSE(f.MotionTimer.isActive());
+    EXPECT_EQ(f.lblTitle->offset(), 5);
 }
 
 TEST(MotionTimer, RepaintsTheVisualOnlyWhenItsFrameChanges) {
@@ -209,6 +219,10 @@ TEST(MotionTimer, TheMovingTitleRepaintsOnlyItsStripFromOnePictureThatLooksLikeA
     PaintCounter windowPaints(&f);
     PaintCounter controlsPaints(f.controlsPanel);
     f.songBarMoves = 0;
+    // The title moves while a song is loaded; paused, the visual stands.
+    f.player().playRow(w.addSound("tone.wav", "sine=frequency=440:duration=4"));
+    f.pauseResume();
+    f.MotionTimer.stop();
     for (int i = 0; i < 20; ++i)
         w.tick();
     const int made = strip->picturesMade();
