@@ -106,7 +106,7 @@ TEST(MotionTimer, SleepsWhileNothingMovesAndWakesForWhatMoves) {
     for (const int mode : {0, 2, 1}) {
         f.songBarMoves = mode;
         f.visualsChanged(); // wakes the timer
-        w.tick(); // the title goes to its place
+        w.tick();           // the title goes to its place
         EXPECT_EQ(f.lblTitle->offset(), 5) << mode;
         w.tick();
         EXPECT_FALSE(f.MotionTimer.isActive()) << mode;
