@@ -2,9 +2,10 @@
 # CPU share of one core of the player, idle and playing, beside its peers, in
 # one run under a private Xvfb display:
 #  1. idle: the main window shown, nothing played, with the default settings
-#     (the idle title scrolls, 2 pixels every 33 ms) and with the title still
-#     ("SongBar Moves" 1: nothing on the window moves);
-#  2. playing a 192 kbit/s MP3 with the spectrum (the default visual).
+#     (a scrolling title, which rests while nothing plays) and with the title
+#     still ("SongBar Moves" 1);
+#  2. playing a 192 kbit/s MP3 with the spectrum (the default visual), the
+#     title scrolling 2 pixels every 33 ms or still.
 # Beside them: a bare Qt program with a window and an empty 33 ms timer (the
 # floor under any Qt window that moves something 30 times a second), and a
 # program on plain xcb that sends only the title's steps (the floor under any
