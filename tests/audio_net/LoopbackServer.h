@@ -127,4 +127,15 @@ inline std::string requestPath(const std::string& head) {
     return head.substr(a + 1, b - a - 1);
 }
 
+// An ICY body: the sound with a metadata block after every `metaint` bytes.
+inline std::string withMetadata(const std::string& sound, std::size_t metaint, std::string meta) {
+    meta.resize((meta.size() + 15) / 16 * 16, '\0');
+    std::string out;
+    for (std::size_t at = 0; at < sound.size(); at += metaint) {
+        out += sound.substr(at, metaint);
+        if (at + metaint <= sound.size()) out += char(meta.size() / 16) + meta;
+    }
+    return out;
+}
+
 } // namespace nettest

@@ -40,25 +40,15 @@ const std::string& mp3() {
     return bytes;
 }
 
-// The sound with a metadata block after every `metaint` bytes.
-std::string withMetadata(const std::string& sound, std::size_t metaint, std::string meta) {
-    meta.resize((meta.size() + 15) / 16 * 16, '\0');
-    std::string out;
-    for (std::size_t at = 0; at < sound.size(); at += metaint) {
-        out += sound.substr(at, metaint);
-        if (at + metaint <= sound.size()) out += char(meta.size() / 16) + meta;
-    }
-    return out;
-}
-
 void serve(const std::string& head, int fd, LoopbackServer& server) {
     std::string path = nettest::requestPath(head);
     // A request through the proxy names the whole address.
     if (path.rfind("http://radio.invalid", 0) == 0) path = path.substr(20);
     if (path == "/station") {
-        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
-                                 "Icy-Name: Loop FM\r\nICY-BR: 128\r\nicy-metaint: 8192\r\n\r\n" +
-                                     withMetadata(mp3(), 8192, "StreamTitle='AC;DC - Song';"));
+        LoopbackServer::send(fd,
+                             "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                             "Icy-Name: Loop FM\r\nICY-BR: 128\r\nicy-metaint: 8192\r\n\r\n" +
+                                 nettest::withMetadata(mp3(), 8192, "StreamTitle='AC;DC - Song';"));
     } else if (path == "/silent") {
         server.idle(5000); // accepts, never answers
     } else if (path == "/holds") {

@@ -44,17 +44,6 @@ const std::string& toneMp3() {
     return bytes;
 }
 
-// The sound with a metadata block after every `metaint` bytes.
-std::string withMetadata(const std::string& sound, std::size_t metaint, std::string meta) {
-    meta.resize((meta.size() + 15) / 16 * 16, '\0');
-    std::string out;
-    for (std::size_t at = 0; at < sound.size(); at += metaint) {
-        out += sound.substr(at, metaint);
-        if (at + metaint <= sound.size()) out += char(meta.size() / 16) + meta;
-    }
-    return out;
-}
-
 // The frequency of the left channel of stereo frames, from its rising zero
 // crossings.
 double frequencyOf(const std::vector<float>& frames) {
@@ -91,9 +80,10 @@ protected:
         const std::string path = nettest::requestPath(head);
         const std::string& mp3 = toneMp3();
         if (path == "/tone") {
-            LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
-                                     "icy-name: Tone FM\r\nicy-metaint: 8192\r\n\r\n" +
-                                         withMetadata(mp3, 8192, "StreamTitle='Tone;Title';"));
+            LoopbackServer::send(fd,
+                                 "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
+                                 "icy-name: Tone FM\r\nicy-metaint: 8192\r\n\r\n" +
+                                     nettest::withMetadata(mp3, 8192, "StreamTitle='Tone;Title';"));
         } else if (path == "/gated") {
             // Two seconds of sound, then nothing until the test opens the gate.
             const std::size_t first = 32000;

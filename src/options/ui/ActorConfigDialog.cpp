@@ -1,18 +1,17 @@
 #include "options/ui/ActorConfigDialog.h"
 
+#include "options/ui/SettingsDialogFrame.h"
 #include "ui/Messages.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -154,16 +153,7 @@ ActorConfigDialog::ActorConfigDialog(std::string actor, const QString& title,
         none->setObjectName("noSettings");
         form->addRow(none);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(inner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
-    const QSize wanted = inner->sizeHint() + QSize(40, buttons->sizeHint().height() + 40);
-    resize(std::max(wanted.width(), 280), std::min(wanted.height(), 480));
+    frameSettingsForm(*this, *outer, inner, 280);
 }
 
 void ActorConfigDialog::changed(std::size_t index, const std::string& value) {

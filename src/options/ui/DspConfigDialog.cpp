@@ -1,13 +1,12 @@
 #include "options/ui/DspConfigDialog.h"
 
+#include "options/ui/SettingsDialogFrame.h"
 #include "ui/Messages.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -107,16 +106,7 @@ DspConfigDialog::DspConfigDialog(DspSession& session, const QString& title, QWid
         }
     }
     if (inputs == 0) form->addRow(new QLabel("This plug-in has no settings."));
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(inner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
-    const QSize wanted = inner->sizeHint() + QSize(40, buttons->sizeHint().height() + 40);
-    resize(std::max(wanted.width(), 320), std::min(wanted.height(), 480));
+    frameSettingsForm(*this, *outer, inner, 320);
 }
 
 void DspConfigDialog::done(int result) {

@@ -271,20 +271,8 @@ std::vector<PluginEntry> LibvisualKind::findPlugins() const {
     const std::lock_guard guard(libvisualLock());
     std::vector<PluginEntry> actors;
     if (!ensureLibvisual()) return actors;
-    for (const char* name = visual_actor_get_next_by_name_nogl(nullptr); name;
-         name = visual_actor_get_next_by_name_nogl(name)) {
-        PluginEntry entry;
-        entry.id = name;
-        entry.name = name;
-        if (VisPluginRef* ref = visual_plugin_find(visual_actor_get_list(), name))
-            if (ref->info && ref->info->name) entry.name = ref->info->name;
-        actors.push_back(std::move(entry));
-    }
-    // The GL actors (lv_gltest, madspin, lv_flower, nastyfft: each draws on
-    // Mesa's software GL too) when a GL context can be made for them.
-    if (glContextsAvailable()) {
-        for (const char* name = visual_actor_get_next_by_name_gl(nullptr); name;
-             name = visual_actor_get_next_by_name_gl(name)) {
+    const auto addActors = [&actors](const char* (*next)(const char*)) {
+        for (const char* name = next(nullptr); name; name = next(name)) {
             PluginEntry entry;
             entry.id = name;
             entry.name = name;
@@ -292,7 +280,11 @@ std::vector<PluginEntry> LibvisualKind::findPlugins() const {
                 if (ref->info && ref->info->name) entry.name = ref->info->name;
             actors.push_back(std::move(entry));
         }
-    }
+    };
+    addActors(visual_actor_get_next_by_name_nogl);
+    // The GL actors (lv_gltest, madspin, lv_flower, nastyfft: each draws on
+    // Mesa's software GL too) when a GL context can be made for them.
+    if (glContextsAvailable()) addActors(visual_actor_get_next_by_name_gl);
     std::sort(actors.begin(), actors.end(),
               [](const PluginEntry& a, const PluginEntry& b) { return a.name < b.name; });
     return actors;
