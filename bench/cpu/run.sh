@@ -5,7 +5,8 @@
 #     (a scrolling title, which rests while nothing plays) and with the title
 #     still ("SongBar Moves" 1);
 #  2. playing a 192 kbit/s MP3 with the spectrum (the default visual), the
-#     title scrolling 2 pixels every 33 ms or still.
+#     title scrolling 2 pixels every 33 ms or still; the ratio to mpv also
+#     from three pairs of runs back to back.
 # Beside them: a bare Qt program with a window and an empty 33 ms timer (the
 # floor under any Qt window that moves something 30 times a second), and a
 # program on plain xcb that sends only the title's steps (the floor under any
@@ -134,24 +135,19 @@ printf '%-44s %8s %8s\n' "velmora (spectrum, title still)" "$(velmora idle 1)" "
 # as on platforms other than X11.
 printf '%-44s %8s %8s\n' "velmora (scrolling; VELMORA_QT_PAINTING=1)" \
   "$(VELMORA_QT_PAINTING=1 velmora idle 0)" "$(VELMORA_QT_PAINTING=1 velmora play 0)"
-floor=$build/bench/cpu/qt_timer_floor
-if [ -x "$floor" ]; then
-  "$floor" > "$work/floor.log" 2>&1 &
-  fpid=$!
-  pids+=($fpid)
+# A floor program of bench/cpu, idle: $1 its name, $2 what the table calls it.
+floor_run() {
+  local program=$build/bench/cpu/$1 pid
+  [ -x "$program" ] || return 0
+  "$program" > "$work/$1.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
   sleep "$settle"
-  printf '%-44s %8s %8s\n' "Qt: a window and an empty 33 ms timer" "$(measure "$fpid")" "-"
-  stop "$fpid"
-fi
-scroll_floor=$build/bench/cpu/xcb_scroll_floor
-if [ -x "$scroll_floor" ]; then
-  "$scroll_floor" > "$work/scroll-floor.log" 2>&1 &
-  spid=$!
-  pids+=($spid)
-  sleep "$settle"
-  printf '%-44s %8s %8s\n' "X11 without a toolkit: the title's steps" "$(measure "$spid")" "-"
-  stop "$spid"
-fi
+  printf '%-44s %8s %8s\n' "$2" "$(measure "$pid")" "-"
+  stop "$pid"
+}
+floor_run qt_timer_floor "Qt: a window and an empty 33 ms timer"
+floor_run xcb_scroll_floor "X11 without a toolkit: the title's steps"
 mpv_sdl_play=""
 if command -v mpv >/dev/null; then
   mi=$(mpv_run idle sdl)
@@ -168,4 +164,13 @@ fi
 if [ -n "$mpv_sdl_play" ]; then
   awk -v o="$play" -v p="$mpv_sdl_play" \
     'BEGIN { if (p > 0) printf "playing ratio velmora / mpv --ao=sdl: %.2f\n", o / p }'
+  # The figures above lie minutes apart, and a shared machine's speed drifts
+  # in minutes: the ratio is also taken from pairs run back to back.
+  pairs=""
+  for _ in 1 2 3; do
+    v=$(velmora play 0)
+    m=$(mpv_run play sdl)
+    pairs+="$(awk -v o="$v" -v p="$m" 'BEGIN { if (p > 0) printf "%.2f ", o / p }')"
+  done
+  echo "playing ratio velmora / mpv --ao=sdl, back-to-back pairs: $pairs"
 fi
