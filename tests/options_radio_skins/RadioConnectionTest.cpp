@@ -133,7 +133,6 @@ protected:
         gap.start();
         probe.start();
         EXPECT_TRUE(radio.start(address));
-        EXPECT_FALSE(radio.start(address)) << "a second Connect while one runs starts nothing";
         velmora::test::qtWaitFor([&] { return out.finished; }, std::chrono::milliseconds(limitMs));
         out.elapsedMs = total.elapsed();
         EXPECT_TRUE(out.finished) << address;
@@ -218,6 +217,13 @@ TEST_F(RadioConnectionTest, AStalledOrLyingDownloadEndsTheWaitAndPlaysWhatCame) 
 }
 
 TEST_F(RadioConnectionTest, ClosingDuringAConnectNeverHangs) {
+    {
+        // A second Connect while one runs starts nothing (the server holds
+        // its answer back, so the first is still running).
+        RadioConnection radio(engine);
+        ASSERT_TRUE(radio.start(server.url("/holds")));
+        EXPECT_FALSE(radio.start(server.url("/holds")));
+    }
     for (int round = 0; round < 20; ++round) {
         QElapsedTimer clock;
         clock.start();
