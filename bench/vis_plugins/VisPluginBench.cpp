@@ -13,6 +13,7 @@
 // Prints figures; it passes or fails nothing.
 //   vis_plugin_bench [SECONDS]   (default 6 s per run; offscreen Qt unless
 //   QT_QPA_PLATFORM says otherwise)
+#include "audio/Fixtures.h"
 #include "options/ui/VisualizerPage.h"
 #include "player/Player.h"
 #include "playlist/Playlist.h"
@@ -78,34 +79,16 @@ double residentMb() {
 }
 
 void writeTone(const std::string& path, double seconds) {
-    const std::uint32_t rate = 44100;
-    const auto frames = std::uint32_t(seconds * rate);
-    std::ofstream out(path, std::ios::binary);
-    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + frames * 4);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(frames * 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        // A chord whose loudness swells, so the pictures move.
-        const double t = double(i) / rate;
-        const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 0.5 * t);
-        const double v = swell * (0.4 * std::sin(2 * std::numbers::pi * 220 * t) +
+    constexpr std::uint32_t kRate = 44100;
+    // A chord whose loudness swells, so the pictures move.
+    audio::test::writeWav(
+        path, kRate, 2, std::uint64_t(seconds * kRate), [](std::uint64_t frame, unsigned) {
+            const double t = double(frame) / kRate;
+            const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 0.5 * t);
+            return float(swell * (0.4 * std::sin(2 * std::numbers::pi * 220 * t) +
                                   0.3 * std::sin(2 * std::numbers::pi * 554 * t) +
-                                  0.2 * std::sin(2 * std::numbers::pi * 1318 * t));
-        const auto s = std::int16_t(std::lrint(v * 32000));
-        u16(std::uint16_t(s));
-        u16(std::uint16_t(s));
-    }
+                                  0.2 * std::sin(2 * std::numbers::pi * 1318 * t)));
+        });
 }
 
 struct Figures {
