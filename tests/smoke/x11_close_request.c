@@ -32,8 +32,18 @@ int main(int argc, char** argv) {
     ev.type = atom(c, "WM_PROTOCOLS");
     ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, (const char*)&ev);
-    xcb_flush(c);
+    xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, (const char*)&ev);
+    /* Waiting for the answer (an error or none) makes sure the server has
+     * handled the request before the connection goes. */
+    xcb_generic_error_t* error = xcb_request_check(c, sent);
+    if (error) {
+        fprintf(stderr, "x11_close_request: the server refused the message (error %d)\n",
+                error->error_code);
+        free(error);
+        xcb_disconnect(c);
+        return 1;
+    }
     xcb_disconnect(c);
     return 0;
 }

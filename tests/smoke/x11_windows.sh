@@ -10,7 +10,7 @@ work=$(mktemp -d /tmp/velmora-x11-XXXXXX)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  [ -n "${VELMORA_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 session=""
@@ -18,6 +18,15 @@ fail() {
   echo "x11_windows[$session]: FAIL: $*" >&2
   for f in "$work"/*/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
   exit 1
+}
+# What a program that does not end is doing: its windows and its threads.
+stuck() {
+  { echo "windows shown:"
+    for w in $(xdotool search --all --onlyvisible --pid "$velmora" --name . 2>/dev/null); do
+      echo "  $(xdotool getwindowname "$w")"
+    done
+    command -v gdb >/dev/null && timeout 60 gdb -p "$velmora" -batch -ex "thread apply all bt" 2>&1
+  } > "$1/stuck.log" 2>&1 || true
 }
 ok() { echo "x11_windows[$session]: ok: $*"; }
 wait_tenths() {
@@ -193,7 +202,7 @@ run_session() {
   ok "Ctrl moves one window alone"
 
   "$build/tests/smoke/x11_close_request" "$main"
-  wait_tenths 200 eval '! kill -0 '"$velmora" || fail "the program did not end"
+  wait_tenths 200 eval '! kill -0 '"$velmora" || { stuck "$dir"; fail "the program did not end"; }
   wait "$velmora" || fail "velmora exited with an error"
   local config="$dir/program/config.ini"
   value() { awk -v s="[$1]" -v k="$2" '$0 == s { p = 1; next } /^\[/ { p = 0 } p && index($0, k "=") == 1 { print substr($0, length(k) + 2) }' "$config"; }
