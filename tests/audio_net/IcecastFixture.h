@@ -101,7 +101,9 @@ protected:
                "<loglevel>2</loglevel></logging><security><chroot>0</chroot><changeowner>"
                "<user>nobody</user><group>nogroup</group></changeowner></security></icecast>";
         icecast_ = velmora::test::startProgram({"icecast2", "-c", (dir_ / "icecast.xml").string()});
-        if (!velmora::test::waitFor([&] { return listening(port_); }, std::chrono::seconds(3),
+        // The waits are generous: on a loaded machine the server and the feed
+        // (ffmpeg's start alone) take seconds.
+        if (!velmora::test::waitFor([&] { return listening(port_); }, std::chrono::seconds(15),
                                     std::chrono::milliseconds(20)))
             GTEST_SKIP() << "icecast2 did not start in this environment";
 
@@ -140,7 +142,7 @@ protected:
         int error = 0;
         std::unique_ptr<NetStream> s;
         velmora::test::waitFor([&] { return bool(s = NetStream::open(mount(), o, cb, &error)); },
-                               std::chrono::seconds(3), std::chrono::milliseconds(50));
+                               std::chrono::seconds(20), std::chrono::milliseconds(50));
         return s;
     }
 

@@ -13,6 +13,7 @@
 #include "player/Player.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
+#include "support/UiGapProbe.h"
 #include "ui/Messages.h"
 #include "vis/BuiltInVisuals.h"
 
@@ -248,18 +249,11 @@ protected:
     // loop turning and returns the longest gap between its timer's ticks.
     qint64 connectTo(const QString& address) {
         page->ChoixOnlinePl->setEditText(address);
-        QElapsedTimer gap;
-        qint64 longest = 0;
-        QTimer probe;
-        probe.setInterval(5);
-        QObject::connect(&probe, &QTimer::timeout,
-                         [&] { longest = std::max(longest, gap.restart()); });
-        gap.start();
-        probe.start();
+        const velmora::test::UiGapProbe gap;
         page->ServerChoiceClick();
         velmora::test::qtWaitFor([&] { return !page->connecting(); }, std::chrono::seconds(10));
         velmora::test::deliverPostedEvents();
-        return longest;
+        return gap.longestMs();
     }
     nettest::LoopbackServer server{&serveStation};
     audio::Engine engine;

@@ -11,6 +11,7 @@
 #include "../audio_net/LoopbackServer.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
+#include "support/UiGapProbe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,7 +84,7 @@ struct Outcome {
     std::vector<Report> reports;
     bool ready = false;
     bool finished = false;
-    qint64 longestGapMs = 0; // the UI thread's longest wait between timer ticks
+    qint64 longestGapMs = 0; // the UI thread's longest stretch without its event loop
     qint64 elapsedMs = 0;
 
     int last(ReportCode code) const {
@@ -124,16 +125,12 @@ protected:
         });
         QObject::connect(&radio, &RadioConnection::finished, &context,
                          [&] { out.finished = true; });
-        QElapsedTimer gap, total;
-        QTimer probe;
-        probe.setInterval(5);
-        QObject::connect(&probe, &QTimer::timeout, &context,
-                         [&] { out.longestGapMs = std::max(out.longestGapMs, gap.restart()); });
+        QElapsedTimer total;
         total.start();
-        gap.start();
-        probe.start();
+        const velmora::test::UiGapProbe gap;
         EXPECT_TRUE(radio.start(address));
         velmora::test::qtWaitFor([&] { return out.finished; }, std::chrono::milliseconds(limitMs));
+        out.longestGapMs = gap.longestMs();
         out.elapsedMs = total.elapsed();
         EXPECT_TRUE(out.finished) << address;
         return out;
