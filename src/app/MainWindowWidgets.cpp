@@ -8,21 +8,33 @@
 
 namespace velmora::app {
 
-SeekBar::SeekBar(QWidget* parent) : QProgressBar(parent) {
-    setTextVisible(false);
-    setRange(0, 0);
-    // QProgressBar repaints on a new value only when its own painting has
-    // seen the old one; this bar paints itself, so it asks for a repaint
-    // whenever the filled part would change by a pixel.
-    connect(this, &QProgressBar::valueChanged, this, [this] {
-        if (filledWidth() != paintedWidth_) update();
-    });
+SeekBar::SeekBar(QWidget* parent) : QWidget(parent) { setRange(0, 0); }
+
+void SeekBar::setRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    // A value outside the new range is dropped, as QProgressBar resets.
+    if (value_ < qint64(minimum_) - 1 || value_ > maximum_) value_ = minimum_ - 1;
+    repaintIfMoved();
+}
+
+void SeekBar::setValue(int value) {
+    // Out-of-range values are ignored, except on a bar without a range.
+    if (value == value_ || ((value > maximum_ || value < minimum_) && (maximum_ || minimum_)))
+        return;
+    value_ = value;
+    emit valueChanged(value);
+    repaintIfMoved();
+}
+
+void SeekBar::repaintIfMoved() {
+    if (filledWidth() != paintedWidth_) update();
 }
 
 int SeekBar::filledWidth() const {
-    const qint64 span = qint64(maximum()) - minimum();
-    if (span <= 0 || !isEnabled()) return 0;
-    return int((qint64(value()) - minimum()) * (width() - 2) / span);
+    const qint64 span = qint64(maximum_) - minimum_;
+    if (span <= 0 || !isEnabled() || value_ < minimum_) return 0;
+    return int((qint64(value_) - minimum_) * (width() - 2) / span);
 }
 
 void SeekBar::mousePressEvent(QMouseEvent* event) {

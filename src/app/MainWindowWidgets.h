@@ -7,22 +7,34 @@
 #include "vis/Surface.h"
 
 #include <QBrush>
+#include <algorithm>
 #include <QImage>
 
 #include <QLabel>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QWidget>
 
 namespace velmora::app {
 
 // A smooth progress bar; the owner does the seeking from the mouse events.
-class SeekBar : public QProgressBar {
+// Its range and value follow QProgressBar's rules, but a new value repaints
+// the bar (later, with the window's other changes) only when the filled part
+// changes by a pixel: QProgressBar repaints at once for nearly every value of
+// a bar that paints itself, which 2.5 position updates a second paid for.
+class SeekBar : public QWidget {
     Q_OBJECT
 public:
     explicit SeekBar(QWidget* parent);
 
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    int value() const { return value_; }
+    void setRange(int minimum, int maximum);
+    void setMaximum(int maximum) { setRange(std::min(minimum_, maximum), maximum); }
+    void setValue(int value);
+
 signals:
+    void valueChanged(int value);
     void mouseDown(int x, Qt::MouseButtons held);
     void mouseMoved(int x, Qt::MouseButtons held);
     void mouseUp(int x);
@@ -35,6 +47,10 @@ protected:
 
 private:
     int filledWidth() const; // pixels of the bar's inside that show the position
+    void repaintIfMoved();
+    int minimum_ = 0;
+    int maximum_ = 100;
+    int value_ = -1; // below the minimum: nothing shown (a reset QProgressBar)
     int paintedWidth_ = -1;
 };
 

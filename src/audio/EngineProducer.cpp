@@ -192,10 +192,12 @@ void Engine::updateLoop() {
     std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
     std::uint64_t idleGeneration = playGeneration_.load();
     for (;;) {
-        // A fifth of the buffer while something plays; idle, a slow tick
-        // (play and seek wake the thread at once anyway).
+        // A fifth of the buffer while something plays, at most 100 ms (the
+        // default 500 ms buffer then never holds less than 350 ms, and each
+        // wake-up decodes two or three blocks instead of one); idle, a slow
+        // tick (play and seek wake the thread at once anyway).
         const auto period = std::chrono::milliseconds(
-            idle ? 250u : std::clamp<std::uint32_t>(bufferMs_.load() / 5, 5, 40));
+            idle ? 250u : std::clamp<std::uint32_t>(bufferMs_.load() / 5, 5, 100));
         {
             std::unique_lock lock(wakeMutex_);
             wakeCondition_.wait_for(lock, period, [this] { return quit_ || woken_; });

@@ -131,7 +131,7 @@ void Player::playRow(int index) {
         emit channelOpened(channel_);
         engine_.channelPlay(channel_, false);
     }
-    endTimer_.start();
+    endTimer_.start(kEndOfTrackTickMs);
     emit itemStarted(index);
     emit stateChanged(PlayState::Playing);
 }
@@ -230,10 +230,22 @@ void Player::seekTo(int barPosition) {
     } else {
         engine_.channelSetPosition(channel_, std::uint64_t(progressScale_.toBytes(barPosition)));
     }
+    // A seek may land near the end: the next tick comes at the near period.
+    if (endTimer_.isActive()) endTimer_.start(kEndOfTrackTickMs);
 }
 
 void Player::endOfTrackTick() {
     if (list_) playlist::endOfTrackTick(*list_, *port_, randomPlay_, reversedPlay_, rng_);
+    if (!endTimer_.isActive()) return;
+    // Far from the end of a playing file (in its own time: even at twice the
+    // tempo a far tick is well ahead of the fade-out) the next tick comes
+    // later; the fallback player, an ended channel and the end itself keep
+    // the near period.
+    const bool far = !fallback_ && channel_ != 0 && list_ &&
+                     engine_.channelIsActive(channel_) == audio::ActiveState::Playing &&
+                     lengthMs() - positionMs() - list_->FadingTime > kFarFromEndMs;
+    const int period = far ? kFarFromEndTickMs : kEndOfTrackTickMs;
+    if (endTimer_.interval() != period) endTimer_.setInterval(period);
 }
 
 void Player::setOrder(bool randomPlay, bool reversedPlay) {

@@ -58,8 +58,12 @@ struct OpenSettings {
 class Player : public QObject {
     Q_OBJECT
 public:
-    // The end-of-track tick's period.
+    // The end-of-track tick's period near the end of a file (within its
+    // fade-out plus kFarFromEndMs), and far from it, where a tick only finds
+    // that nothing is to be done: a sparser tick wakes the program less.
     static constexpr int kEndOfTrackTickMs = 150;
+    static constexpr int kFarFromEndTickMs = 500;
+    static constexpr long long kFarFromEndMs = 3000;
     // Decoder flags of the WMA step: decode, float samples, and the
     // stream-specific bits that decoder understands.
     static constexpr audio::ChannelFlags kWmaOpenFlags = audio::ChannelFlags(0x214101u);
@@ -142,6 +146,7 @@ public:
     // One tick of the end-of-track timer (the timer calls it; tests too).
     void endOfTrackTick();
     bool endOfTrackTimerActive() const { return endTimer_.isActive(); }
+    int endOfTrackTickMs() const { return endTimer_.interval(); }
 
     // Frees the channel and the fallback player (before the engine goes).
     void release();

@@ -1,5 +1,6 @@
 // The main window's seek bar repaints as soon as its filled part grows by a
-// pixel, also in the first per cent of a long item.
+// pixel, also in the first per cent of a long item, and never for a position
+// that leaves the fill as it was, also late in the item.
 
 #include "app/MainWindowWidgets.h"
 
@@ -37,7 +38,9 @@ TEST(SeekBar, ANewPositionIsPaintedOnceItMovesTheFill) {
         {705'600, true},   // 4 s in: 6 pixels of fill
         {650'000, false},  // the same 6 pixels
         {1'058'400, true}, // 6 s in: 10 pixels
-        {0, true},         // back to the start
+        {20'000'000, true},  // near the end: 197 pixels
+        {20'050'000, false}, // half a pixel later: the same 197 pixels
+        {0, true},           // back to the start
     };
     for (const auto& step : steps) {
         const int before = counter.paints;

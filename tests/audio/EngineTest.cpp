@@ -132,7 +132,8 @@ TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
         EXPECT_LT(ms / std::floor(ms), 1.02);
     }
     // And what is heard moves with the clock: a busy machine can only make
-    // it slower, never faster.
+    // it slower (SDL's dummy driver does not catch up with a late wake-up;
+    // 0.75 was seen with every core busy), never faster.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Engine engine;
     ASSERT_TRUE(engine.init(-1, 44100));
@@ -152,7 +153,7 @@ TEST(Engine, PlaybackKeepsTimeOnTheDummyDriver) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(heard / wall, 1.02);
-    EXPECT_GT(heard / wall, 0.8);
+    EXPECT_GT(heard / wall, 0.6);
 }
 
 TEST(Engine, DiskDriverPlaysExactSamplesAndEnds) {

@@ -178,6 +178,34 @@ TEST_F(PulledPlayerTest, TheLastSecondsFadeOutAndTheNextRowFollowsAtFullVolume) 
     EXPECT_FLOAT_EQ(volume, 1.0f);
 }
 
+TEST_F(PulledPlayerTest, TheEndTickComesSeldomFarFromTheEndAndOftenNearItOrAfterASeek) {
+    list.AddFile(wav("a.wav", 8));
+    list.FadingTime = 1000;
+    player.playRow(0);
+    const struct {
+        double play; // seconds played before the tick
+        int period;  // the tick's period after it
+    } steps[] = {
+        {0.5, Player::kFarFromEndTickMs}, // 6.5 s before the fade-out
+        {2.0, Player::kFarFromEndTickMs}, // 4.5 s before it
+        {1.6, Player::kEndOfTrackTickMs}, // 2.9 s before it
+        {1.0, Player::kEndOfTrackTickMs}, // in the last seconds
+    };
+    EXPECT_EQ(player.endOfTrackTickMs(), Player::kEndOfTrackTickMs); // a new item
+    for (const auto& step : steps) {
+        play(step.play);
+        player.endOfTrackTick();
+        EXPECT_EQ(player.endOfTrackTickMs(), step.period) << player.positionMs();
+    }
+    // A seek back to the start: at once the near period, the far one after
+    // the next tick.
+    player.seekTo(player.progressScale().toBar(
+        std::int64_t(engine.channelSeconds2Bytes(player.channel(), 1.0))));
+    EXPECT_EQ(player.endOfTrackTickMs(), Player::kEndOfTrackTickMs);
+    player.endOfTrackTick();
+    EXPECT_EQ(player.endOfTrackTickMs(), Player::kFarFromEndTickMs) << player.positionMs();
+}
+
 TEST_F(PlayerTest, SoundSettingsReachEveryNewChannel) {
     list.AddFile(wav("a.wav", 3));
     list.AddFile(wav("b.wav", 3));

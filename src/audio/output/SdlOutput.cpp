@@ -133,9 +133,10 @@ std::uint32_t deviceBlockFrames(std::uint32_t rate) {
     for (std::uint32_t frames = 128; frames <= 16384; frames *= 2) {
         const double ms = double(frames) * 1000.0 / double(rate);
         if (ms < 10.0 || ms > 50.0) continue;
-        // How much faster than real time a whole-millisecond sleep runs.
+        // How much faster than real time a whole-millisecond sleep runs;
+        // of equal ones the longer block (fewer wake-ups of the device).
         const double error = ms / std::floor(ms) - 1.0;
-        if (best == 0 || error < bestError - 1e-9) {
+        if (best == 0 || error <= bestError + 1e-9) {
             best = frames;
             bestError = error;
         }
