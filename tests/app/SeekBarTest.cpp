@@ -35,9 +35,9 @@ TEST(SeekBar, ANewPositionIsPaintedOnceItMovesTheFill) {
         int value;
         bool repaint;
     } steps[] = {
-        {705'600, true},   // 4 s in: 6 pixels of fill
-        {650'000, false},  // the same 6 pixels
-        {1'058'400, true}, // 6 s in: 10 pixels
+        {705'600, true},     // 4 s in: 6 pixels of fill
+        {650'000, false},    // the same 6 pixels
+        {1'058'400, true},   // 6 s in: 10 pixels
         {20'000'000, true},  // near the end: 197 pixels
         {20'050'000, false}, // half a pixel later: the same 197 pixels
         {0, true},           // back to the start
