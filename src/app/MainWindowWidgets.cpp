@@ -8,7 +8,9 @@
 
 namespace velmora::app {
 
-SeekBar::SeekBar(QWidget* parent) : QWidget(parent) { setRange(0, 0); }
+SeekBar::SeekBar(QWidget* parent) : QWidget(parent) {
+    setRange(0, 0);
+}
 
 void SeekBar::setRange(int minimum, int maximum) {
     minimum_ = minimum;

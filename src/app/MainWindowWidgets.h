@@ -7,12 +7,12 @@
 #include "vis/Surface.h"
 
 #include <QBrush>
-#include <algorithm>
 #include <QImage>
-
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace velmora::app {
 
