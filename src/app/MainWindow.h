@@ -13,6 +13,7 @@
 #include "vis/BuiltInVisuals.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -140,6 +141,7 @@ public:
     velmora::vis::BuiltInVisuals& visuals() { return visuals_; }
     QTimer PositionTimer;
     QTimer MotionTimer;
+    QElapsedTimer positionShown_; // since the last position update
 
     // Controls (public: the other windows and the tests reach them).
     QWidget* topPanel;

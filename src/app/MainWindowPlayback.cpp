@@ -223,6 +223,7 @@ void MainWindow::showTime(const QString& kind) {
 }
 
 void MainWindow::PositionTimerTimer() {
+    positionShown_.start();
     const bool fallback = player_.usingFallback();
     if (player_.state() != PlayState::Stopped || fallback) {
         if (fallback) {
@@ -286,6 +287,12 @@ void MainWindow::progressMouseUp(int x) {
 // ---- the title motion and the built-in visual (33 ms)
 
 void MainWindow::MotionTimerTimer() {
+    // While the motion timer runs, the position follows on its ticks and the
+    // 400 ms timer, re-armed each time, never wakes the program on its own.
+    if (PositionTimer.isActive() && positionShown_.isValid() && positionShown_.elapsed() >= 380) {
+        PositionTimer.start();
+        PositionTimerTimer();
+    }
     // The title scrolls or bounces while a song is loaded (playing or
     // paused); while nothing plays it rests where a still title stands, and
     // the timer sleeps instead of moving the idle text 30 times a second.

@@ -13,6 +13,7 @@
 #include "ui/Messages.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -301,4 +302,21 @@ TEST(MotionTimer, ThePlaylistsCpuMeterAndCounterRepaintOnlyWhenWhatTheyShowChang
     test::deliverPostedEvents();
     EXPECT_EQ(pl.CpuMeter->text(), "CPU 1.5%");
     EXPECT_GE(meter.paints, 1);
+}
+
+TEST(MotionTimer, WhilePlayingThePositionFollowsItsTicksAndItsOwnTimerSeldomWakes) {
+    Window w;
+    MainWindow& f = w.f();
+    const int row = w.addSound("tone.wav", "sine=frequency=440:duration=8");
+    f.player().playRow(row);
+    ASSERT_TRUE(f.PositionTimer.isActive());
+    QSignalSpy ownTicks(&f.PositionTimer, &QTimer::timeout);
+    // Two seconds of the real event loop: five position updates are due. The
+    // timer fires on its own only when a motion tick comes late (a loaded
+    // machine), so a few may; five would mean the ticks never took over.
+    QTest::qWait(2000);
+    EXPECT_LT(ownTicks.count(), 3);
+    EXPECT_GT(f.progressBar->value(), 0);
+    EXPECT_TRUE(f.lblTime->text().endsWith("01") || f.lblTime->text().endsWith("02"))
+        << f.lblTime->text().toStdString();
 }
