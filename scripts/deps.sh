@@ -25,7 +25,7 @@ PACKAGES=(
   # visualisation plug-in hosts: projectM presets and libvisual actors
   libprojectm-dev projectm-data libvisual-0.4-dev libvisual-0.4-plugins
   # global keys, desktop
-  libx11-dev libxcb1-dev libxcb-keysyms1-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev
   # fixtures and independent readers used by the tests
   ffmpeg sox lame vorbis-tools flac wavpack speex musepack-tools
   default-jre-headless libjmac-java openmpt123 njam-data biniax2-data

@@ -23,6 +23,8 @@ public:
 
     // True while the widget draws into its X11 window itself.
     bool drawsDirectly() const { return area_ != nullptr; }
+    // True while its images reach the window through shared memory.
+    bool drawsThroughSharedMemory() const { return pixels_ && pixels_->sharedMemory(); }
 
 protected:
     // The window's pixels when drawing directly and the window exists; null

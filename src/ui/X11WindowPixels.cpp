@@ -6,7 +6,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <vector>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace velmora::ui {
@@ -68,8 +71,14 @@ std::unique_ptr<X11WindowPixels> X11WindowPixels::attach(QWidget* widget) {
 
 X11WindowPixels::~X11WindowPixels() {
     auto* c = static_cast<xcb_connection_t*>(connection_);
-    // The connection goes with the application; after that nothing is freed.
-    if (!c || x11Connection() != c) return;
+    // The connection goes with the application; after that nothing is freed
+    // on the server (the segments are detached here all the same).
+    if (!c || x11Connection() != c) {
+        for (SharedImage& image : shared_)
+            shmdt(image.address);
+        return;
+    }
+    freeShared();
     if (pixmap_) xcb_free_pixmap(c, pixmap_);
     xcb_free_gc(c, gc_);
     xcb_flush(c);
@@ -91,7 +100,76 @@ void X11WindowPixels::fill(const QRect& area, QRgb colour) {
 
 void X11WindowPixels::put(const std::uint32_t* pixels, int width, int height, int wordsPerLine,
                           QPoint at) {
+    if (putShared(pixels, width, height, wordsPerLine, at)) return;
     putInto(window_, pixels, width, height, wordsPerLine, at);
+}
+
+bool X11WindowPixels::makeShared(std::size_t bytes) {
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!shm || !shm->present) return false;
+    freeShared();
+    for (int i = 0; i < 2; ++i) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) break;
+        void* address = shmat(id, nullptr, 0);
+        const std::uint32_t segment = xcb_generate_id(c);
+        xcb_generic_error_t* error = nullptr;
+        if (address != reinterpret_cast<void*>(-1))
+            error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, std::uint32_t(id), 1));
+        // Marked for removal at once: it goes when both sides have let go,
+        // also if the program ends without detaching.
+        shmctl(id, IPC_RMID, nullptr);
+        if (address == reinterpret_cast<void*>(-1)) break;
+        if (error) { // a server on another machine, or in another namespace
+            std::free(error);
+            shmdt(address);
+            break;
+        }
+        shared_.push_back({segment, address, bytes});
+    }
+    if (shared_.size() == 2) return true;
+    freeShared();
+    return false;
+}
+
+void X11WindowPixels::freeShared() {
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    for (SharedImage& image : shared_) {
+        xcb_shm_detach(c, image.segment);
+        shmdt(image.address);
+    }
+    shared_.clear();
+}
+
+bool X11WindowPixels::putShared(const std::uint32_t* pixels, int width, int height,
+                                int wordsPerLine, QPoint at) {
+    if (sharedRefused_ || width <= 0 || height <= 0) return false;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    const std::size_t bytes = rowBytes * std::size_t(height);
+    if ((shared_.empty() || shared_.front().bytes < bytes) && !makeShared(bytes)) {
+        sharedRefused_ = true;
+        return false;
+    }
+    // The server reads a segment when it handles the request, well within
+    // the 33 ms before the segment is written again two frames later: the
+    // frames need no wait for it (a server that lagged two frames behind
+    // would show one frame mixed with a later one).
+    SharedImage& image = shared_[nextShared_];
+    nextShared_ = (nextShared_ + 1) % shared_.size();
+    auto* to = static_cast<std::uint8_t*>(image.address);
+    if (wordsPerLine == width) {
+        std::memcpy(to, pixels, bytes);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(to + std::size_t(y) * rowBytes,
+                        pixels + std::size_t(y) * std::size_t(wordsPerLine), rowBytes);
+    }
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    xcb_shm_put_image(c, window_, gc_, std::uint16_t(width), std::uint16_t(height), 0, 0,
+                      std::uint16_t(width), std::uint16_t(height), std::int16_t(at.x()),
+                      std::int16_t(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
+    return true;
 }
 
 void X11WindowPixels::putInto(std::uint32_t drawable, const std::uint32_t* pixels, int width,

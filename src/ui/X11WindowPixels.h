@@ -2,8 +2,11 @@
 // Draws pixels straight into a widget's own X11 window, past Qt's backing
 // store. Small areas that change 30 times a second (the moving title, the
 // visual) then cost one or two requests each frame: no repaint of the
-// backing store, no shared-memory transfer and no wait for the X server
-// before the next frame, which Qt's flush of a repainted area needs.
+// backing store and no wait for the X server before the next frame, which
+// Qt's flush of a repainted area needs. Where the X server shares memory
+// with the program (MIT-SHM, a local server), whole images go through two
+// shared segments used in turn, so a frame's pixels are not written into
+// the socket; elsewhere (a remote display) they go in the request.
 //
 // A widget that uses it is a native child window that Qt does not paint
 // (Qt::WA_PaintOnScreen with a null paint engine); it draws through this
@@ -17,6 +20,7 @@
 #include <QRgb>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -45,13 +49,24 @@ public:
     // without sending its pixels again.
     void keep(const QImage& image);
     void copyKept(const QRect& source, QPoint at);
+    // True once images go to the window through shared memory.
+    bool sharedMemory() const { return !shared_.empty(); }
     // Sends what was asked so far (Send::Now), or leaves it to sendPending.
     void flush(Send when = Send::Now);
     // Sends whatever any window's drawing left for later.
     static void sendPending();
 
 private:
+    // A segment of memory the X server reads images from.
+    struct SharedImage {
+        std::uint32_t segment = 0; // the server's name for it
+        void* address = nullptr;
+        std::size_t bytes = 0;
+    };
     X11WindowPixels() = default;
+    bool putShared(const std::uint32_t* pixels, int width, int height, int wordsPerLine, QPoint at);
+    bool makeShared(std::size_t bytes);
+    void freeShared();
     void putInto(std::uint32_t drawable, const std::uint32_t* pixels, int width, int height,
                  int wordsPerLine, QPoint at);
     void* connection_ = nullptr; // xcb_connection_t
@@ -63,6 +78,9 @@ private:
     QSize pixmapSize_;
     std::uint8_t depth_ = 0;
     std::uint32_t maxRequestBytes_ = 0;
+    std::vector<SharedImage> shared_; // two, used in turn; empty: none
+    std::size_t nextShared_ = 0;
+    bool sharedRefused_ = false; // the server cannot share memory with us
 };
 
 } // namespace velmora::ui

@@ -123,4 +123,7 @@ TEST(DirectPaint, TheVisualsFrameArrivesAsItIs) {
                               s.bytesPerLine(), QImage::Format_RGB32);
         EXPECT_EQ(shown, expected) << "frame " << frame;
     }
+    // Xvfb shares memory with the program: the frames went that way (two
+    // segments in turn, both checked above).
+    EXPECT_TRUE(box.drawsThroughSharedMemory());
 }
