@@ -1,7 +1,7 @@
 # Sourced by the benchmarks that run the player under Xvfb: a work folder
 # ($work, removed at exit with every process in $pids), wait_for, a private
 # Xvfb display with SDL's dummy audio driver, the 60 s 192 kbit/s MP3 they
-# play ($work/a.mp3) and cpu_ticks. Call start_xvfb_session NAME first.
+# play ($work/a.mp3), cpu_ticks and cpu_ns. Call start_xvfb_session NAME first.
 
 wait_for() { # seconds, command...
   local t=$(( $1 * 100 )); shift
@@ -10,6 +10,9 @@ wait_for() { # seconds, command...
 }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The scheduler's own run time of a process's threads, in nanoseconds (exact,
+# where the clock ticks of cpu_ticks only sample who ran at each tick).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 
 start_xvfb_session() { # name of the benchmark (its work folder's prefix)
   local tool

@@ -15,8 +15,11 @@
 # SDL output, --ao=sdl); mpv is also run with --ao=null for reference. mpv
 # plays without a window (its usual audio-only mode); Audacious, where
 # installed, runs with its default interface and visual.
-# CPU = (utime + stime from /proc/PID/stat) / wall time, over SECONDS seconds
-# after a settle time, for the player's process only (not the X server).
+# CPU = the run time of the process's threads (/proc/PID/task/*/schedstat,
+# the scheduler's exact figure) / wall time, over SECONDS seconds after a
+# settle time, for the player's process only (not the X server). The clock
+# ticks of /proc/PID/stat only sample which thread ran at each tick, which
+# for threads that run briefly 30 - 40 times a second is off by a third.
 # Our playing case with the scrolling title is also split per thread (main,
 # SDL's device thread, the engine's update thread, Qt's X reader, ...).
 # Usage: bench/cpu/run.sh [BUILD_DIR] [SECONDS]   (default build/release, 20)
@@ -31,15 +34,14 @@ player=$build/src/app/velmora
 source bench/xvfb-session.sh
 start_xvfb_session cpu
 
-ticks=$(getconf CLK_TCK)
 # CPU share (percent of one core) of a running process over $seconds.
 measure() {
   local pid=$1 c0 c1 t0 t1
-  c0=$(cpu_ticks "$pid"); t0=$(date +%s.%N)
+  c0=$(cpu_ns "$pid"); t0=$(date +%s.%N)
   sleep "$seconds"
-  c1=$(cpu_ticks "$pid"); t1=$(date +%s.%N)
-  awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" -v hz="$ticks" \
-    'BEGIN { printf "%.2f", (b - a) / hz / (e - s) * 100 }'
+  c1=$(cpu_ns "$pid"); t1=$(date +%s.%N)
+  awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" \
+    'BEGIN { printf "%.2f", (b - a) / 1e9 / (e - s) * 100 }'
 }
 # The same per thread ("main", else the thread's name), into $work/threads.
 measure_threads() {
@@ -49,33 +51,34 @@ measure_threads() {
       local tid=${task##*/} name
       name=$(cat "$task/comm" 2>/dev/null) || continue
       [ "$tid" = "$pid" ] && name=main
-      echo "$tid $name $(awk '{ print $14 + $15 }' "$task/stat" 2>/dev/null)"
+      echo "$tid $name $(awk '{ print $1 }' "$task/schedstat" 2>/dev/null)"
     done
   }
   snapshot > "$work/threads0"; t0=$(date +%s.%N)
   sleep "$seconds"
   snapshot > "$work/threads1"; t1=$(date +%s.%N)
-  awk -v s="$t0" -v e="$t1" -v hz="$ticks" '
+  awk -v s="$t0" -v e="$t1" '
     NR == FNR { before[$1] = $3; next }
-    ($1 in before) { d = ($3 - before[$1]) / hz / (e - s) * 100; if (d > 0) printf "%s %.2f, ", $2, d }
+    ($1 in before) { d = ($3 - before[$1]) / 1e9 / (e - s) * 100; if (d > 0) printf "%s %.2f, ", $2, d }
   ' "$work/threads0" "$work/threads1" | sed 's/, $//' > "$work/threads"
-  awk -v s="$t0" -v e="$t1" -v hz="$ticks" '
+  awk -v s="$t0" -v e="$t1" '
     NR == FNR { before[$1] = $3; next } ($1 in before) { sum += $3 - before[$1] }
-    END { printf "%.2f", sum / hz / (e - s) * 100 }' "$work/threads0" "$work/threads1"
+    END { printf "%.2f", sum / 1e9 / (e - s) * 100 }' "$work/threads0" "$work/threads1"
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 # Our player from an empty program folder; $1 "idle" or "play", $2 the title's
 # motion mode (0 scroll, 1 still).
-velmora() {
+velmora_start() { # $1 "idle" or "play", $2 the title's motion mode; sets vpid
   rm -rf "$work/program"
   mkdir "$work/program"
   cp "$player" "$work/program/"
   printf '[General]\r\nSongBar Moves=%s\r\n' "${2:-0}" > "$work/program/config.ini"
   "$work/program/velmora" "$work/a.mp3" > "$work/velmora.log" 2>&1 &
-  local pid=$! win=""
-  pids+=($pid)
-  main_window() { xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null | head -n1; }
+  vpid=$!
+  local win=""
+  pids+=($vpid)
+  main_window() { xdotool search --all --onlyvisible --pid "$vpid" --name '^Velmora$' 2>/dev/null | head -n1; }
   has_window() { [ -n "$(main_window)" ]; }
   wait_for 20 has_window || true
   win=$(main_window)
@@ -84,13 +87,16 @@ velmora() {
     # The play button (the first row of the list is selected at start).
     xdotool mousemove --window "$win" 97 130 click 1
   fi
+}
+velmora() {
+  velmora_start "$@"
   sleep "$settle"
   if [ "$1" = play ] && [ "${2:-0}" = 0 ]; then
-    measure_threads "$pid" # the sum of its threads (those that lived through it)
+    measure_threads "$vpid" # the sum of its threads (those that lived through it)
   else
-    measure "$pid"
+    measure "$vpid"
   fi
-  stop "$pid"
+  stop "$vpid"
 }
 
 mpv_run() { # $1 "idle" or "play", $2 audio output
@@ -173,4 +179,21 @@ if [ -n "$mpv_sdl_play" ]; then
     pairs+="$(awk -v o="$v" -v p="$m" 'BEGIN { if (p > 0) printf "%.2f ", o / p }')"
   done
   echo "playing ratio velmora / mpv --ao=sdl, back-to-back pairs: $pairs"
+  # And from the two playing side by side, measured over the same seconds:
+  # whatever the machine does then, both see it.
+  pairs=""
+  for _ in 1 2 3; do
+    velmora_start play 0
+    mpv --no-config --no-video --ao=sdl "$work/a.mp3" > "$work/mpv.log" 2>&1 &
+    m=$!
+    pids+=($m)
+    sleep "$settle"
+    v0=$(cpu_ns "$vpid"); m0=$(cpu_ns "$m")
+    sleep "$seconds"
+    v1=$(cpu_ns "$vpid"); m1=$(cpu_ns "$m")
+    pairs+="$(awk -v a="$v0" -v b="$v1" -v c="$m0" -v d="$m1" 'BEGIN { if (d > c) printf "%.2f ", (b - a) / (d - c) }')"
+    stop "$vpid"
+    stop "$m"
+  done
+  echo "playing ratio velmora / mpv --ao=sdl, side by side: $pairs"
 fi

@@ -242,7 +242,7 @@ void MainWindow::buildControls() {
     connect(lblTitle, &app::TitleStrip::clicked, this, &MainWindow::lblTitleClick);
     connect(paintBox, &app::VisualBox::clicked, this, &MainWindow::paintBoxClick);
     PositionTimer.setInterval(400);
-    // Precise: the motion ticks take the position over 20 ms before it is due.
+    // Precise: the motion ticks take the position over before it is due.
     PositionTimer.setTimerType(Qt::PreciseTimer);
     MotionTimer.setInterval(33);
     connect(&PositionTimer, &QTimer::timeout, this, &MainWindow::PositionTimerTimer);

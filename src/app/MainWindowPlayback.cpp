@@ -98,6 +98,7 @@ void MainWindow::setLevelTimer(bool on) {
 void MainWindow::itemStarted(int row) {
     PlaylistWindow* pl = instances_.playlist;
     PositionTimer.start();
+    positionShown_.start();
     // The equalizer has put its effects on the new channel before it started
     // (Player::channelOpened); its meters start again from 0.
     if (instances_.equalizer) instances_.equalizer->resetLevelMeters();
@@ -279,6 +280,7 @@ void MainWindow::progressMouseMove(int x, Qt::MouseButtons held) {
 
 void MainWindow::progressMouseUp(int x) {
     PositionTimer.start();
+    positionShown_.start();
     const int position = player::barPositionAt(progressBar->maximum(), progressBar->width(), x);
     progressBar->setValue(position);
     player_.seekTo(position);
@@ -288,8 +290,9 @@ void MainWindow::progressMouseUp(int x) {
 
 void MainWindow::MotionTimerTimer() {
     // While the motion timer runs, the position follows on its ticks and the
-    // 400 ms timer, re-armed each time, never wakes the program on its own.
-    if (PositionTimer.isActive() && positionShown_.isValid() && positionShown_.elapsed() >= 380) {
+    // 400 ms timer, re-armed each time, never wakes the program on its own
+    // (unless a tick comes more than 40 ms late).
+    if (PositionTimer.isActive() && positionShown_.isValid() && positionShown_.elapsed() >= 360) {
         PositionTimer.start();
         PositionTimerTimer();
     }
