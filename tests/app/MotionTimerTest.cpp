@@ -13,8 +13,8 @@
 #include "ui/Messages.h"
 
 #include <QImage>
-#include <QSignalSpy>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
