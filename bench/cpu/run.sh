@@ -99,18 +99,20 @@ velmora() {
   stop "$vpid"
 }
 
-mpv_run() { # $1 "idle" or "play", $2 audio output
-  local pid
+mpv_start() { # $1 "idle" or "play", $2 audio output; sets mpid
   if [ "$1" = idle ]; then
     mpv --no-config --idle=yes --force-window=yes --ao="$2" > "$work/mpv.log" 2>&1 &
   else
     mpv --no-config --no-video --ao="$2" "$work/a.mp3" > "$work/mpv.log" 2>&1 &
   fi
-  pid=$!
-  pids+=($pid)
+  mpid=$!
+  pids+=($mpid)
+}
+mpv_run() {
+  mpv_start "$@"
   sleep "$settle"
-  measure "$pid"
-  stop "$pid"
+  measure "$mpid"
+  stop "$mpid"
 }
 
 audacious_run() { # $1 "idle" or "play"; a fresh profile (default interface and visual)
@@ -184,16 +186,14 @@ if [ -n "$mpv_sdl_play" ]; then
   pairs=""
   for _ in 1 2 3; do
     velmora_start play 0
-    mpv --no-config --no-video --ao=sdl "$work/a.mp3" > "$work/mpv.log" 2>&1 &
-    m=$!
-    pids+=($m)
+    mpv_start play sdl
     sleep "$settle"
-    v0=$(cpu_ns "$vpid"); m0=$(cpu_ns "$m")
+    v0=$(cpu_ns "$vpid"); m0=$(cpu_ns "$mpid")
     sleep "$seconds"
-    v1=$(cpu_ns "$vpid"); m1=$(cpu_ns "$m")
+    v1=$(cpu_ns "$vpid"); m1=$(cpu_ns "$mpid")
     pairs+="$(awk -v a="$v0" -v b="$v1" -v c="$m0" -v d="$m1" 'BEGIN { if (d > c) printf "%.2f ", (b - a) / (d - c) }')"
     stop "$vpid"
-    stop "$m"
+    stop "$mpid"
   done
   echo "playing ratio velmora / mpv --ao=sdl, side by side: $pairs"
 fi

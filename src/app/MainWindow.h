@@ -141,7 +141,6 @@ public:
     velmora::vis::BuiltInVisuals& visuals() { return visuals_; }
     QTimer PositionTimer;
     QTimer MotionTimer;
-    QElapsedTimer positionShown_; // since the last position update
 
     // Controls (public: the other windows and the tests reach them).
     QWidget* topPanel;
@@ -238,6 +237,7 @@ private:
     // The output refused the stored rate and runs at another: that one is saved.
     bool outputRateReplaced_ = false;
     bool closeAccepted_ = false;
+    QElapsedTimer positionShown_; // since the last position update
     velmora::vis::BuiltInVisuals visuals_;
     velmora::player::TitleMotion titleMotion_;
     // What the visual reads each frame: 2048 bytes of 16-bit stereo sample

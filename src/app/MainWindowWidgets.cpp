@@ -25,7 +25,6 @@ void SeekBar::setValue(int value) {
     if (value == value_ || ((value > maximum_ || value < minimum_) && (maximum_ || minimum_)))
         return;
     value_ = value;
-    emit valueChanged(value);
     repaintIfMoved();
 }
 

@@ -34,7 +34,6 @@ public:
     void setValue(int value);
 
 signals:
-    void valueChanged(int value);
     void mouseDown(int x, Qt::MouseButtons held);
     void mouseMoved(int x, Qt::MouseButtons held);
     void mouseUp(int x);

@@ -113,14 +113,16 @@ bool X11WindowPixels::makeShared(std::size_t bytes) {
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id < 0) break;
         void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            break;
+        }
         const std::uint32_t segment = xcb_generate_id(c);
-        xcb_generic_error_t* error = nullptr;
-        if (address != reinterpret_cast<void*>(-1))
-            error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, std::uint32_t(id), 1));
-        // Marked for removal at once: it goes when both sides have let go,
-        // also if the program ends without detaching.
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_shm_attach_checked(c, segment, std::uint32_t(id), 1));
+        // Marked for removal once the server has it: it goes when both sides
+        // have let go, also if the program ends without detaching.
         shmctl(id, IPC_RMID, nullptr);
-        if (address == reinterpret_cast<void*>(-1)) break;
         if (error) { // a server on another machine, or in another namespace
             std::free(error);
             shmdt(address);
