@@ -1,0 +1,5 @@
+NumberOfEntries=1
+File1=before-any-section.mp3
+[Playlist
+NumberOfEntries=-1
+File1=unclosed-header.mp3

@@ -1,0 +1,22 @@
+[Playlist]
+File1=/home/user/Music/Artist/01 Song.mp3
+Title1=Song
+Artist1=Artist
+Lenght1=0
+File2=http://radio.example.org:8000/stream
+Title2=Example Radio
+Artist2=
+Lenght2=0
+File3=/home/user/Music/Künstler/日本.ogg
+Title3=été €
+Artist3=Künstler
+Lenght3=0
+File4=/home/user/ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé
+Title4=€€€€€€€€€€€€€€€€
+Artist4=Long artist name Long artist n
+Lenght4=0
+File5=C:\Music\old.wma
+Title5=
+Artist5=
+Lenght5=0
+NumberOfEntries=5
