@@ -238,6 +238,12 @@ public:
     ActiveState encodeIsActive(Handle handle);
     // Finishes and frees the encoder (or every encoder of a channel).
     bool encodeStop(Handle handle);
+    // Finishes and frees one encoder as encodeStop does, and says how it
+    // ended: true when its output was finished completely (a program took
+    // all the data and exited with status 0; a WAV file was written to its
+    // end and flushed). Otherwise false, with *why (when given) the reason in
+    // words (encode::Encoder::failure); a bad handle is ErrorCode::BadHandle.
+    bool encodeFinish(Handle encoder, std::string* why = nullptr);
     // The window layer's format choice, in place of a system codec chooser:
     // nullopt = cancelled.
     using WaveFormatChooser = std::function<std::optional<encode::WaveFormat>(

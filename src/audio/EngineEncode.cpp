@@ -147,6 +147,39 @@ bool Engine::encodeStop(Handle handle) {
     return true;
 }
 
+bool Engine::encodeFinish(Handle handle, std::string* why) {
+    EncoderRef ref;
+    {
+        std::lock_guard lock(tableMutex_);
+        auto at = encoders_.find(handle);
+        if (at == encoders_.end()) {
+            if (why) *why = "no such encoder";
+            return fail(ErrorCode::BadHandle);
+        }
+        ref = at->second;
+        encoders_.erase(at);
+    }
+    if (auto channel = ref.channel.lock()) {
+        std::lock_guard lock(channel->mutex);
+        std::erase(channel->encoders, ref.entry);
+    }
+    std::string failure;
+    {
+        // Unlocked but for the entry: a child may take a while to finish.
+        std::lock_guard lock(ref.entry->mutex);
+        if (ref.entry->encoder) {
+            ref.entry->encoder->stop();
+            failure = ref.entry->encoder->failure();
+            ref.entry->encoder.reset();
+        } else {
+            failure = "the encoder had already been stopped";
+        }
+    }
+    if (why) *why = failure;
+    ok();
+    return failure.empty();
+}
+
 void Engine::setWaveFormatChooser(WaveFormatChooser chooser) {
     std::lock_guard lock(tableMutex_);
     chooser_ = std::move(chooser);

@@ -2,7 +2,9 @@
 // [--tempo T] [--pitch P] [--rate HZ] [--seconds S] [--eq b1,...,b10]
 // [--gain G] [--reverb R] [--autogain]: decodes IN through the decoder chain,
 // the tempo stream and the equalizer's effects as fast as the machine can,
-// into a WAV file or through lame (MP3) or oggenc (Ogg Vorbis).
+// into a WAV file or through lame (MP3) or oggenc (Ogg Vorbis). Every
+// output goes to a temporary file beside OUT and replaces OUT only when
+// whole: a failed, full or killed conversion leaves an existing OUT as it was.
 //
 // The effect options take the equalizer window's slider positions and turn
 // them into settings as the window does (EqualizerSettings.h): --eq the ten
@@ -10,9 +12,9 @@
 // (-12 ... 12, negative raises), --reverb the reverb slider (0 ... 20).
 
 #include "audio/DecoderChain.h"
+#include "audio/EncodeToFile.h"
 #include "audio/Engine.h"
 #include "audio/effects/EqualizerSettings.h"
-#include "audio/encode/ShellWords.h"
 #include "audio/encode/WavWriter.h"
 #include "tool/Commands.h"
 #include "tool/Json.h"
@@ -178,19 +180,18 @@ int convertCommand(const Args& args) {
     const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
 
     if (!toWav) {
-        // MP3 and Ogg: the player's encoder command lines, fed the channel's
-        // 16-bit data as it is read.
-        // A name starting with "-" would read as an option: give the
-        // encoder a path that cannot.
-        std::string target = files[1];
-        if (!target.empty() && target[0] == '-') target = "./" + target;
-        const std::string line =
-            extension == ".mp3"
-                ? "lame --alt-preset standard - " + audio::encode::quoteShellWord(target)
-                : "oggenc -Q -o " + audio::encode::quoteShellWord(target) + " -";
-        const audio::Handle encoder = engine.encodeStart(h, line, {});
-        if (encoder == 0) {
-            std::fprintf(stderr, "velmora-tool convert: Couldn't start encoding.\n");
+        // MP3 and Ogg: the player's encoders, fed the channel's 16-bit data
+        // as it is read, write a temporary file that replaces OUT only when
+        // the encoder has finished well and the file is whole.
+        const auto kind =
+            extension == ".mp3" ? audio::encode::StreamKind::Mp3 : audio::encode::StreamKind::Ogg;
+        audio::EncodedFileWriter output(engine, files[1], kind);
+        const auto started = output.start(h);
+        if (started != audio::EncodedFileWriter::Started::Yes) {
+            std::fprintf(stderr, "velmora-tool convert: %s\n",
+                         started == audio::EncodedFileWriter::Started::CannotWrite
+                             ? output.error().c_str()
+                             : "Couldn't start encoding.");
             return 1;
         }
         std::vector<std::int16_t> block(16384 * info.chans);
@@ -201,14 +202,10 @@ int convertCommand(const Args& args) {
                 engine.channelGetData(h, block.data(), std::uint32_t(want * info.chans * 2));
             if (got == audio::kBadData || got == 0) break;
             frames += got / (2 * info.chans);
-            if (engine.encodeIsActive(encoder) != audio::ActiveState::Playing) break;
+            if (!output.active()) break;
         }
-        const bool active = engine.encodeIsActive(encoder) == audio::ActiveState::Playing;
-        engine.encodeStop(encoder);
-        std::error_code ec;
-        if (!active || std::filesystem::file_size(files[1], ec) == 0 || ec) {
-            std::fprintf(stderr, "velmora-tool convert: the encoder failed on %s\n",
-                         files[1].c_str());
+        if (!output.finish()) {
+            std::fprintf(stderr, "velmora-tool convert: %s\n", output.error().c_str());
             return 1;
         }
         JsonObject out;

@@ -18,6 +18,16 @@ Generator sine(double hz, double amplitude, std::uint32_t rate) {
     };
 }
 
+Generator noise(double amplitude) {
+    return [amplitude](std::uint64_t frame, unsigned channel) {
+        std::uint64_t x = (frame * 2 + channel + 1) * 0x9E3779B97F4A7C15ull;
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 32;
+        return float(amplitude * (double(x % 20001) / 10000.0 - 1.0));
+    };
+}
+
 void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, std::uint64_t frames,
               const Generator& gen, unsigned bits) {
     encode::WaveFormat format;

@@ -22,6 +22,9 @@ using velmora::test::TempDir;
 
 using Generator = std::function<float(std::uint64_t frame, unsigned channel)>;
 Generator sine(double hz, double amplitude, std::uint32_t rate);
+// White noise (the same on every run): what an encoder cannot make small, so
+// its output fills a small disk.
+Generator noise(double amplitude);
 
 // A 16-bit PCM WAV file.
 void writeWav(const std::string& path, std::uint32_t rate, unsigned channels, std::uint64_t frames,

@@ -2,9 +2,11 @@
 
 #include "Fixtures.h"
 #include "audio/encode/WavWriter.h"
+#include "support/Tmpfs.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -131,6 +133,107 @@ TEST(Tool, ConvertReplacesItsOutputOnlyWhenComplete) {
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+const std::string kOldFile = "the user's old file";
+
+// MP3 and Ogg through lame and oggenc onto a real full disk: the conversion
+// fails, an existing OUT stays byte for byte, and nothing is left under its
+// name or beside it. "last write lost" leaves one page too few for the
+// output: the encoders then lose their last buffer and still exit with 0.
+TEST(Tool, ConvertToMp3AndOggOnAFullDiskLeavesTheTargetAsItWas) {
+    if (!haveProgram("lame") || !haveProgram("oggenc")) GTEST_SKIP() << "lame or oggenc missing";
+    {
+        velmora::test::Tmpfs probe(1 << 20);
+        if (!probe.mounted()) GTEST_SKIP() << probe.why();
+    }
+    TempDir dir;
+    const std::string wav = dir.file("noise.wav");
+    writeWav(wav, 44100, 2, 44100 * 16, noise(0.25));
+    for (const char* name : {"out.mp3", "out.ogg"}) {
+        // The whole output's size, from a disk with room.
+        int code = -1;
+        const std::string room = tool({"convert", wav, dir.file(name)}, code);
+        ASSERT_EQ(code, 0) << room;
+        const std::uint64_t size = std::filesystem::file_size(dir.file(name));
+        ASSERT_GT(size, 160u * 1024);
+        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        struct Case {
+            const char* what;
+            bool oldTarget;
+            std::uint64_t freeBytes; // for the output
+        };
+        for (const Case c :
+             {Case{"far too small, over an old file", true, 64 * 1024},
+              Case{"far too small, no old file", false, 64 * 1024},
+              Case{"last write lost, over an old file", true, (size - 1) / page * page},
+              Case{"last write lost, no old file", false, (size - 1) / page * page}}) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            velmora::test::Tmpfs disk(size + (4 << 20));
+            ASSERT_TRUE(disk.mounted()) << disk.why();
+            const std::string out = (disk / name).string();
+            if (c.oldTarget) writeBytes(out, kOldFile);
+            ASSERT_TRUE(disk.leaveFree(c.freeBytes));
+            const ProgramRun run = runProgram({VELMORA_TOOL_PATH, "convert", wav, out});
+            EXPECT_EQ(run.exitCode, 1) << run.out;
+            EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+            std::error_code ec;
+            std::filesystem::remove(disk / "filler", ec);
+            if (c.oldTarget) {
+                EXPECT_TRUE(readBytes(out) == kOldFile);
+                EXPECT_EQ(folderNames(disk.path().string()), std::vector<std::string>{name});
+            } else {
+                EXPECT_EQ(folderNames(disk.path().string()), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+// A conversion killed half-way leaves the old OUT as it was and at most its
+// own temporary beside it, which the next conversion of OUT removes.
+TEST(Tool, ConvertKilledHalfWayLeavesTheTargetAndTheNextRunCleansUp) {
+    if (!haveProgram("lame") || !haveProgram("oggenc")) GTEST_SKIP() << "lame or oggenc missing";
+    TempDir dir;
+    const std::string longWav = dir.file("long.wav"), shortWav = dir.file("short.wav");
+    writeWav(longWav, 44100, 2, 44100 * 120, noise(0.25));
+    writeWav(shortWav, 44100, 2, 44100, noise(0.25));
+    for (const char* name : {"out.mp3", "out.ogg"}) {
+        SCOPED_TRACE(name);
+        TempDir folder;
+        const std::string out = folder.file(name);
+        writeBytes(out, kOldFile);
+        const pid_t pid = velmora::test::startProgram({VELMORA_TOOL_PATH, "convert", longWav, out});
+        ASSERT_GT(pid, 0);
+        // Half-way: the encoder has written something.
+        const bool writing = velmora::test::waitFor(
+            [&] {
+                for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                    std::error_code ec;
+                    const auto bytes = std::filesystem::file_size(entry.path(), ec);
+                    if (!ec && entry.path().filename() != name && bytes > 0) return true;
+                    if (!ec && entry.path().filename() == name && bytes != kOldFile.size())
+                        return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+        ::kill(pid, SIGKILL);
+        velmora::test::waitProgram(pid);
+        ASSERT_TRUE(writing);
+        EXPECT_TRUE(readBytes(out) == kOldFile);
+        const std::vector<std::string> left = folderNames(folder.path().string());
+        ASSERT_LE(left.size(), 2u);
+        EXPECT_EQ(left.back(), name);
+        if (left.size() == 2) {
+            EXPECT_EQ(left[0].rfind("." + std::string(name) + ".velmora-", 0), 0u);
+        }
+
+        int code = -1;
+        const std::string again = tool({"convert", shortWav, out}, code);
+        EXPECT_EQ(code, 0) << again;
+        EXPECT_EQ(folderNames(folder.path().string()), std::vector<std::string>{name});
+        EXPECT_FALSE(readBytes(out) == kOldFile);
+    }
 }
 
 // RMS in dB of a file decoded by ffmpeg, over its second half-second to

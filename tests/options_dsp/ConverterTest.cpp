@@ -5,6 +5,7 @@
 
 #include "options/convert/Converter.h"
 #include "audio/Fixtures.h"
+#include "support/Tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,37 @@ TEST_F(Converter, RefusesTheSourceAsDestinationAndReportsWhatCannotWork) {
     EXPECT_EQ(r.outcome, ConvertOutcome::CannotEncode);
     EXPECT_FALSE(fs::exists(dir / "x.mp3"));
     EXPECT_EQ(temporaries(), 0);
+}
+
+// MP3 and Ogg onto a real disk that has one page too few for the output:
+// the encoders lose their last buffer and still exit with status 0. The
+// conversion fails, the old destination stays byte for byte, and no
+// temporary is left beside it.
+TEST_F(Converter, AFullDiskLeavesTheDestinationAsItWas) {
+    const std::string noisy = dir.file("noise.wav");
+    writeWav(noisy, 44100, 2, 44100 * 12, noise(0.25));
+    for (const char* name : {"full.mp3", "full.ogg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(convert(noisy, dir / name).outcome, ConvertOutcome::Done);
+        const std::uint64_t size = fs::file_size(dir / name);
+        velmora::test::Tmpfs disk(size + (4 << 20));
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        const fs::path out = disk / name;
+        std::ofstream(out) << "kept";
+        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        ASSERT_TRUE(disk.leaveFree((size - 1) / page * page));
+        const ConvertResult r = convert(noisy, out);
+        EXPECT_EQ(r.outcome, ConvertOutcome::WriteFailed);
+        EXPECT_NE(r.detail.find("No space left on device"), std::string::npos) << r.detail;
+        std::ifstream in(out);
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "kept");
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(disk.path()))
+            ++files;
+        EXPECT_EQ(files, 2) << "the destination and the filler only";
+    }
 }
 
 TEST(ConvertProgress, PercentOfTheLengthAndNoneWithoutOne) {

@@ -136,6 +136,7 @@ std::unique_ptr<ChildEncoder> ChildEncoder::start(std::string_view commandLine,
 
     std::unique_ptr<ChildEncoder> enc(new ChildEncoder(format, input));
     enc->pid_ = pid;
+    enc->program_ = (*words)[0];
     enc->stdin_ = in[1];
     enc->stall_ = options.stallMilliseconds;
     if (options.output) {
@@ -179,6 +180,7 @@ bool ChildEncoder::writeAll(const char* data, std::size_t size) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
             failed_ = true; // hung, or poll failed
+            stalled_ = ready == 0;
             return false;
         }
         ssize_t n = ::write(stdin_, data, size);
@@ -226,6 +228,31 @@ int ChildEncoder::exitStatus() const {
     return exited_ ? status_ : -1;
 }
 
+std::string ChildEncoder::failure() const {
+    reap(false);
+    bool exited = false;
+    int status = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exited = exited_;
+        status = status_;
+    }
+    if (!exited) {
+        if (!failed_) return {};
+        return program_ +
+               (stalled_ ? " stopped taking data" : " stopped before the end of its input");
+    }
+    if (stalled_) return program_ + " stopped taking data and was ended";
+    if (status != -1 && WIFSIGNALED(status))
+        return program_ + " was ended by signal " + std::to_string(WTERMSIG(status));
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return program_ + " ended with exit status " + std::to_string(WEXITSTATUS(status));
+    // Ended while data was still to come (its input not closed by stop()).
+    if (failed_ || stdin_ >= 0) return program_ + " ended before the end of its input";
+    if (status == -1) return program_ + " ended, and how is not known";
+    return {};
+}
+
 void ChildEncoder::stop() {
     if (stdin_ >= 0) {
         ::close(stdin_); // end of input: the encoder finishes its file
@@ -236,6 +263,7 @@ void ChildEncoder::stop() {
         while (!reap(false) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!reap(false)) {
+            stalled_ = true;
             ::kill(pid_, SIGKILL);
             reap(true);
         }

@@ -61,6 +61,9 @@ public:
     // The child's exit status once it has ended (as waitpid gives it), -1
     // before.
     int exitStatus() const;
+    // After stop(): empty when the child took all the data and exited with
+    // status 0. Before: empty while it takes data.
+    std::string failure() const override;
 
 private:
     ChildEncoder(const WaveFormat& format, SampleType input) : format_(format), input_(input) {}
@@ -70,6 +73,8 @@ private:
     WaveFormat format_;
     SampleType input_;
     int stall_ = 10000;
+    std::string program_;  // the program's name, for failure()
+    bool stalled_ = false; // stopped taking data, or ended by stop()
     pid_t pid_ = -1;
     int stdin_ = -1;
     bool failed_ = false;

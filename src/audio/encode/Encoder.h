@@ -8,6 +8,7 @@
 #include "audio/encode/WaveFormat.h"
 
 #include <cstddef>
+#include <string>
 
 namespace audio::encode {
 
@@ -23,6 +24,11 @@ public:
     virtual void stop() = 0;
     // The format written.
     virtual const WaveFormat& format() const = 0;
+    // Why the output is not whole, in words without the file's name ("No
+    // space left on device", "lame ended with exit status 1"): empty while
+    // all goes well and, after stop(), when the output was finished
+    // completely.
+    virtual std::string failure() const = 0;
 };
 
 } // namespace audio::encode

@@ -68,17 +68,25 @@ WavFileEncoder::~WavFileEncoder() {
 bool WavFileEncoder::fail(const std::string& what) {
     failed_ = true;
     if (error_.empty()) error_ = path_.string() + ": " + what;
+    if (cause_.empty()) cause_ = what;
     return false;
 }
 
 bool WavFileEncoder::writeAll(const char* data, std::size_t size) {
     if (replace_) {
+        const int before = errno;
+        errno = 0;
         if (!replace_->write(data, size)) {
             failed_ = true;
             if (error_.empty()) error_ = replace_->error();
+            if (cause_.empty()) cause_ = std::strerror(errno ? errno : EIO);
             return false;
         }
+        errno = before;
+        fileBytes_ += size;
     } else {
+        // Counted as it reaches the file, so that a write cut short by a full
+        // disk leaves a known amount on it.
         for (std::size_t left = size; left > 0;) {
             const ssize_t n = ::write(fd_, data, left);
             if (n < 0) {
@@ -87,9 +95,9 @@ bool WavFileEncoder::writeAll(const char* data, std::size_t size) {
             }
             data += n;
             left -= std::size_t(n);
+            fileBytes_ += std::uint64_t(n);
         }
     }
-    fileBytes_ += size;
     startWriteBack();
     return true;
 }
@@ -123,9 +131,37 @@ void WavFileEncoder::stop() {
     finish();
 }
 
+std::string WavFileEncoder::failure() const {
+    return failed_ || (finished_ && !finishedWell_) ? cause_ : std::string();
+}
+
+void WavFileEncoder::keepWritten() {
+    // What reached the disk before the failure stays a readable file: whole
+    // frames only, an even data size (no pad byte needs room), and the
+    // header's sizes saying so.
+    const std::string empty = wavHeader(format_, 0);
+    if (fileBytes_ < empty.size()) {
+        // Not even the header is there: no WAV file to keep.
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+        return;
+    }
+    const std::uint64_t frame = format_.blockAlign() ? format_.blockAlign() : 1;
+    std::uint64_t kept = (fileBytes_ - empty.size()) / frame * frame;
+    if (kept & 1) kept -= frame;
+    const std::string header = wavHeader(format_, kept);
+    if (::ftruncate(fd_, off_t(empty.size() + kept)) == 0 &&
+        ::pwrite(fd_, header.data(), header.size(), 0) == ssize_t(header.size()))
+        ::fsync(fd_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
 bool WavFileEncoder::finish() {
     if (finished_) return finishedWell_;
     finished_ = true;
+    if (mode_ == Mode::Streamed && failed_ && fd_ >= 0) keepWritten();
     bool good = !failed_ && fd_ >= 0;
     // RIFF chunks are padded to an even size.
     if (good && (dataBytes_ & 1)) buffer_.push_back('\0');

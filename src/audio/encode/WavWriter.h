@@ -6,7 +6,10 @@
 // once and written as the data arrives, so a recording that is cut short
 // still leaves its sound on disk. Its header carries the sizes 0xFFFFFFFF
 // ("to the end of the file") until finish() writes the real ones, so a file
-// left by a crash still reads to its end.
+// left by a crash still reads to its end. When a write fails (the disk is
+// full), the writer stops taking data, and finish() keeps the whole frames
+// that reached the disk and writes their sizes into the header: the file is
+// a correct WAV of the sound kept, though finish() reports the failure.
 //
 // Replace (a conversion): everything goes to a temporary file beside the
 // target (AtomicFileWriter), and finish() writes the sizes, flushes to disk
@@ -56,6 +59,9 @@ public:
     // finish(), for callers that learn of failures through isActive().
     void stop() override;
     const WaveFormat& format() const override { return format_; }
+    // The reason of the first failure without the file's name, as the system
+    // gives it ("No space left on device").
+    std::string failure() const override;
 
     // Pads the data to an even size, writes the sizes, flushes, and (Replace)
     // puts the file in place. True when the whole file is on disk under its
@@ -72,6 +78,7 @@ private:
     bool writeAll(const char* data, std::size_t size);
     bool flushPending();
     void startWriteBack();
+    void keepWritten();
 
     std::filesystem::path path_;
     WaveFormat format_;
@@ -86,6 +93,7 @@ private:
     bool finished_ = false;
     bool finishedWell_ = false;
     std::string error_;
+    std::string cause_;  // error_ without the file's name
     std::string buffer_; // converted data: written at once (Streamed) or when large (Replace)
 };
 

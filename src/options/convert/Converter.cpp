@@ -1,16 +1,14 @@
 #include "options/convert/Converter.h"
 
-#include "audio/encode/ShellWords.h"
+#include "audio/EncodeToFile.h"
 #include "audio/encode/WavWriter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace velmora::options {
@@ -42,30 +40,6 @@ encode::EncodeFlags widthFlag(int bits) {
     default:
         return encode::EncodeFlags::Fp16Bit;
     }
-}
-
-// A name of our own beside the destination for the encoder to write,
-// reserved so that no other file is overwritten; empty when the folder
-// cannot take it.
-fs::path reserveTemporary(const fs::path& destination, std::string& error) {
-    const fs::path folder = fs::absolute(destination).parent_path();
-    std::string leaf(1, '.');
-    leaf.append(destination.filename().string()).append(".velmora-XXXXXX");
-    const std::string pattern = (folder / leaf).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot create a file in " + folder.string();
-        return {};
-    }
-    ::close(fd);
-    std::error_code ec;
-    fs::permissions(name.data(),
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                        fs::perms::others_read,
-                    ec);
-    return fs::path(name.data());
 }
 
 class Channel {
@@ -149,11 +123,11 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
 
     // WAV: our writer converts the floats to the chosen width, under a
     // temporary name of its own. MP3 and Ogg: the encoder reads a WAV of
-    // that width on its standard input and writes our temporary file, named
-    // by its full path (a name starting with "-" can never read as an option).
+    // that width on its standard input and writes a temporary file of
+    // EncodedFileWriter's, put in place only when the encoder has finished
+    // well.
     std::unique_ptr<encode::WavFileEncoder> writer;
-    Handle encoder = 0;
-    fs::path temporary;
+    std::unique_ptr<EncodedFileWriter> encoded;
     if (request.kind == OutputKind::Wav) {
         encode::WaveFormat format;
         format.tag = encode::WAVE_FORMAT_PCM;
@@ -169,34 +143,21 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
             return result;
         }
     } else {
-        std::error_code ec;
-        if (fs::exists(request.destination, ec) &&
-            ::access(request.destination.c_str(), W_OK) != 0) {
-            result.outcome = ConvertOutcome::WriteFailed;
-            result.detail = request.destination.string() + " may not be replaced";
-            return result;
-        }
-        temporary = reserveTemporary(request.destination, result.detail);
-        if (temporary.empty()) {
-            result.outcome = ConvertOutcome::WriteFailed;
-            return result;
-        }
-        const std::string line =
-            request.kind == OutputKind::Mp3
-                ? "lame --quiet --alt-preset standard - " +
-                      audio::encode::quoteShellWord(temporary.string())
-                : "oggenc -Q -o " + audio::encode::quoteShellWord(temporary.string()) + " -";
+        encoded = std::make_unique<EncodedFileWriter>(
+            engine, request.destination,
+            request.kind == OutputKind::Mp3 ? encode::StreamKind::Mp3 : encode::StreamKind::Ogg);
         // oggenc takes 8, 16 and 24-bit integers or floats: "32 bits" reaches
         // it as the floats themselves.
         const encode::EncodeFlags width =
             direct16 || (request.kind == OutputKind::Ogg && request.bits == 32)
                 ? encode::EncodeFlags::None
                 : widthFlag(request.bits);
-        encoder = engine.encodeStart(h, line, width);
-        if (encoder == 0) {
-            fs::remove(temporary, ec);
-            result.outcome = ConvertOutcome::CannotEncode;
-            result.detail = "the encoder did not start: " + line;
+        const auto started = encoded->start(h, width);
+        if (started != EncodedFileWriter::Started::Yes) {
+            result.outcome = started == EncodedFileWriter::Started::CannotWrite
+                                 ? ConvertOutcome::WriteFailed
+                                 : ConvertOutcome::CannotEncode;
+            result.detail = encoded->error();
             return result;
         }
     }
@@ -225,7 +186,7 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
             failed = true;
             break;
         }
-        if (encoder && engine.encodeIsActive(encoder) != ActiveState::Playing) {
+        if (encoded && !encoded->active()) {
             result.detail = "the encoder ended before the source";
             failed = true;
             break;
@@ -251,23 +212,11 @@ ConvertResult convertFile(Engine& engine, const ConvertRequest& request,
             result.detail = writer->error();
             failed = true;
         }
-    } else {
-        const bool alive = engine.encodeIsActive(encoder) == ActiveState::Playing;
-        engine.encodeStop(encoder); // the encoder closes its file and ends
-        std::error_code ec;
-        if (!cancelled && !failed && (!alive || fs::file_size(temporary, ec) == 0 || ec)) {
-            result.detail = "the encoder failed on " + request.destination.string();
-            failed = true;
-        }
-        if (!cancelled && !failed) {
-            fs::rename(temporary, request.destination, ec);
-            if (ec) {
-                result.detail =
-                    "cannot rename to " + request.destination.string() + ": " + ec.message();
-                failed = true;
-            }
-        }
-        if (cancelled || failed) fs::remove(temporary, ec);
+    } else if (cancelled || failed) {
+        encoded->abandon(); // the encoder ends, its file goes; the destination stays
+    } else if (!encoded->finish()) {
+        result.detail = encoded->error();
+        failed = true;
     }
     result.outcome = cancelled ? ConvertOutcome::Cancelled
                      : failed  ? ConvertOutcome::WriteFailed

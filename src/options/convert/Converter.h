@@ -5,7 +5,9 @@
 // oggenc fed WAV on a pipe.
 //
 // The output is written under a temporary name beside the destination and
-// renamed when complete: a cancelled, failed or interrupted conversion leaves
+// renamed when complete (the WAV writer's Replace mode; EncodedFileWriter
+// for MP3 and Ogg, which also checks the encoder's exit status and that its
+// file is whole): a cancelled, failed, full or interrupted conversion leaves
 // no half-written file, and an existing destination stays as it was.
 //
 // Threads: convertFile() blocks until the end and is meant for a worker
