@@ -122,6 +122,10 @@ public:
     void btnRecClick(); // the record button and the stop-record picture
     void startRecording();
     void stopRecording();
+    // The capture ended by itself (its file cannot be written further, or the
+    // encoder program quit): the recording is finished with what was kept and
+    // the user is told why. Runs on this thread, posted by the capture thread.
+    void recordingEnded(std::uint32_t channel);
     void btnPlayRecClick();
     void btnClearRecClick();
     void cbInputsChange(int index);
@@ -245,6 +249,7 @@ private:
     std::array<std::int16_t, 4098> waveform_{};
     std::array<float, 513> fft_{};
     std::string recordedFile_;
+    std::uint32_t recordEncoder_ = 0; // the capture's encoder while it records
     velmora::player::ProgressScale recordedScale_;
     std::array<float, 1024> floatWave_{};
     // The visual's frame as last painted (a repaint only when it changes).

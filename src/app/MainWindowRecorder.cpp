@@ -6,11 +6,16 @@
 #include "app/MainWindow.h"
 
 #include "app/RecordingFileName.h"
+#include "audio/encode/StreamCheck.h"
 #include "ui/Messages.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 using namespace velmora;
 
@@ -103,13 +108,23 @@ void MainWindow::startRecording() {
         btnClearRec->setEnabled(false);
     }
     // The capture goes on while its encoder takes data; it ends by itself when
-    // the encoder program quits or fails. The callback runs on the capture
-    // thread and reads the channel's handle from this shared cell.
-    auto handle = std::make_shared<std::atomic<audio::Handle>>(0);
+    // the encoder program quits or its file cannot be written further (a full
+    // disk). The callback runs on the capture thread: it reads the channel's
+    // handle from this shared cell and, once, posts the end to this thread,
+    // touching no window itself.
+    struct Capture {
+        std::atomic<audio::Handle> handle{0};
+        std::atomic<bool> ended{false};
+    };
+    auto capture = std::make_shared<Capture>();
     recordChannel = engine_.recordStart(
-        44100, 2, audio::ChannelFlags::RecordPause, [this, handle](const void*, std::uint32_t) {
-            const audio::Handle h = handle->load();
-            return h == 0 || engine_.encodeIsActive(h) != audio::ActiveState::Stopped;
+        44100, 2, audio::ChannelFlags::RecordPause, [this, capture](const void*, std::uint32_t) {
+            const audio::Handle h = capture->handle.load();
+            if (h == 0 || engine_.encodeIsActive(h) != audio::ActiveState::Stopped) return true;
+            if (!capture->ended.exchange(true))
+                QMetaObject::invokeMethod(
+                    this, [this, h] { recordingEnded(h); }, Qt::QueuedConnection);
+            return false;
         });
     if (recordChannel == 0) {
         ui::showMessage(QMessageBox::Information, "Couldn't start recording!", this);
@@ -134,8 +149,9 @@ void MainWindow::startRecording() {
                                    audio::encode::FormatChoiceFlags::Default);
         // A cancelled choice leaves the capture paused, without an encoder.
         if (engine_.errorGetCode() == audio::ErrorCode::FormatChoiceCancelled) return;
-        if (engine_.encodeStartACMFile(recordChannel, format.data(),
-                                       audio::encode::EncodeFlags::AutoFree, recordedFile_) == 0) {
+        recordEncoder_ = engine_.encodeStartACMFile(
+            recordChannel, format.data(), audio::encode::EncodeFlags::AutoFree, recordedFile_);
+        if (recordEncoder_ == 0) {
             ui::showMessage(QMessageBox::Information, "Couldn't start encoder.", this);
             freeCapture();
             return;
@@ -145,14 +161,15 @@ void MainWindow::startRecording() {
             target.filterEntry == 2
                 ? "lame.exe --alt-preset standard - " + quotedWord(recordedFile_)
                 : "oggenc.exe -o " + quotedWord(recordedFile_) + " -";
-        if (engine_.encodeStart(recordChannel, command, audio::encode::EncodeFlags::AutoFree) ==
-            0) {
+        recordEncoder_ =
+            engine_.encodeStart(recordChannel, command, audio::encode::EncodeFlags::AutoFree);
+        if (recordEncoder_ == 0) {
             ui::showMessage(QMessageBox::Information, "Couldn't start encoding.", this);
             freeCapture();
             return;
         }
     }
-    handle->store(recordChannel);
+    capture->handle.store(recordChannel);
     engine_.channelPlay(recordChannel, false);
     btnPlayRec->setEnabled(false);
     btnClearRec->setEnabled(false);
@@ -164,6 +181,7 @@ void MainWindow::stopRecording() {
     engine_.channelStop(recordChannel);
     engine_.streamFree(recordChannel);
     recordChannel = 0;
+    recordEncoder_ = 0;
     recordedStream = engine_.streamCreateFile(recordedFile_, 0, 0, {});
     if (recordedStream != 0) {
         btnPlayRec->setEnabled(true);
@@ -172,6 +190,32 @@ void MainWindow::stopRecording() {
     }
     lblTitle->setText("Stopped Recording");
     btnClearRec->setEnabled(true);
+}
+
+void MainWindow::recordingEnded(std::uint32_t channel) {
+    // A stop or a new recording since the end was posted has dealt with it.
+    if (channel == 0 || channel != recordChannel) return;
+    // Finishing the encoder first gives its reason; a WAV file keeps the
+    // sound that reached the disk, with its header's sizes set to it.
+    std::string why;
+    if (recordEncoder_ != 0 && engine_.encodeFinish(recordEncoder_, &why)) why.clear();
+    recordEncoder_ = 0;
+    // The encoder programs only say that they failed: a full disk is named
+    // when it is the likely cause.
+    const std::string noSpace = std::strerror(ENOSPC);
+    if (why.find(noSpace) == std::string::npos &&
+        audio::encode::fileSystemFull(std::filesystem::path(recordedFile_)))
+        why = why.empty() ? noSpace : noSpace + " (" + why + ")";
+    if (why.empty()) why = "the encoder stopped";
+    stopRecording();
+    btnRec->show();
+    imgStopRecording->hide();
+    progressBar->setEnabled(true);
+    ui::showMessage(QMessageBox::Critical,
+                    QString("Recording stopped: %1 cannot be written further (%2). The sound "
+                            "recorded until then is kept.")
+                        .arg(QString::fromStdString(recordedFile_), QString::fromStdString(why)),
+                    this);
 }
 
 void MainWindow::btnPlayRecClick() {

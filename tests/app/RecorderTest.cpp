@@ -5,14 +5,18 @@
 #include "app/MainWindow.h"
 #include "app/ProgramWindows.h"
 #include "app/RecordingFileName.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/Tmpfs.h"
 #include "ui/Messages.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace velmora;
 namespace fs = std::filesystem;
@@ -88,6 +92,69 @@ TEST(Recorder, AnMp3RecordingGoesThroughLame) {
     ASSERT_TRUE(fs::exists(r.folder / "take_one.mp3"));
     EXPECT_GT(fs::file_size(r.folder / "take_one.mp3"), 0u);
     EXPECT_NE(r.f().recordedStream, 0u); // the finished file opens for playback
+}
+
+// The disk fills while recording: the capture stops by itself, the window
+// says so in words that name the file and the cause, the record button is
+// back (a click on it starts a new recording, it stops nothing), and a WAV
+// keeps the sound that reached the disk with header sizes that match it.
+TEST(Recorder, AFullDiskStopsTheRecordingAndSaysSo) {
+    struct Case {
+        const char* name;
+        int entry;
+        std::uint64_t disk; // bytes: silence fills a WAV fast, an MP3 slowly
+    };
+    for (const Case c : {Case{"take.wav", 1, 64 * 1024}, Case{"take.mp3", 2, 8 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        if (c.entry == 2 && !velmora::test::haveProgram("lame")) continue;
+        velmora::test::Tmpfs disk(c.disk);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        Recorder r;
+        const std::string file = (disk / c.name).string();
+        r.f().chooseRecordingFile = [&] {
+            return MainWindow::RecordingTarget{QString::fromStdString(file), c.entry};
+        };
+        r.f().btnRecClick();
+        ASSERT_NE(r.f().recordChannel, 0u);
+        EXPECT_EQ(r.f().lblTitle->text(), "Recording...");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !r.messages.empty(); }, 30000));
+        const QString said = r.messages.front();
+        EXPECT_TRUE(said.contains(QString::fromStdString(file))) << said.toStdString();
+        EXPECT_TRUE(said.contains("No space left on device")) << said.toStdString();
+        EXPECT_EQ(r.f().recordChannel, 0u);
+        EXPECT_EQ(r.f().lblTitle->text(), "Stopped Recording");
+        EXPECT_TRUE(r.f().btnRec->isVisibleTo(&r.f()));
+        EXPECT_FALSE(r.f().imgStopRecording->isVisibleTo(&r.f()));
+        EXPECT_TRUE(r.f().btnClearRec->isEnabled());
+
+        if (c.entry == 1) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            ASSERT_GT(bytes.size(), 44u + 32 * 1024);
+            auto le32 = [&](std::size_t at) {
+                return std::uint32_t(std::uint8_t(bytes[at])) |
+                       std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+                       std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
+                       std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+            };
+            EXPECT_EQ(le32(4), bytes.size() - 8);
+            EXPECT_EQ(le32(40), bytes.size() - 44);
+            // 44100 Hz, 2 channels, 16 bits: 176400 bytes a second.
+            const auto soxi = velmora::test::runProgram({"soxi", "-D", file});
+            ASSERT_TRUE(soxi.ok()) << soxi.err;
+            EXPECT_NEAR(std::stod(soxi.out), double(bytes.size() - 44) / 176400.0, 0.001);
+            EXPECT_NE(r.f().recordedStream, 0u); // what was kept plays back
+        }
+
+        // The button shown starts a new recording: the save dialog is asked.
+        int asked = 0;
+        r.f().chooseRecordingFile = [&asked] {
+            ++asked;
+            return MainWindow::RecordingTarget{};
+        };
+        r.f().btnRecClick();
+        EXPECT_EQ(asked, 1);
+    }
 }
 
 TEST(Recorder, TheSuffixFollowsTheChosenType) {

@@ -3,6 +3,7 @@
 #include "audio/encode/WavWriter.h"
 #include "Fixture.h"
 #include "audio/encode/SampleConvert.h"
+#include "support/Tmpfs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,6 +134,47 @@ TEST(WavWriter, ReplaceModePutsTheFileInPlaceOnlyWhenFinished) {
                                       WavFileEncoder::Mode::Replace));
     EXPECT_NE(error.find("out.wav"), std::string::npos) << error;
     EXPECT_EQ(readFile(path), file);
+}
+
+// A recording's file on a disk that fills: the writer stops taking data,
+// says why, and leaves a WAV of the whole frames that reached the disk whose
+// header sizes say so (an odd frame size included), read by soxi to the
+// sample.
+TEST(WavWriter, AStreamedFileOnAFullDiskKeepsWhatReachedItWithItsSizes) {
+    struct Case {
+        std::uint16_t channels, bits;
+    };
+    for (const Case c : {Case{2, 16}, Case{1, 24}, Case{1, 8}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + " x " + std::to_string(c.bits) + " bits");
+        velmora::test::Tmpfs disk(64 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        WaveFormat format = fmt(WAVE_FORMAT_PCM, c.bits);
+        format.channels = c.channels;
+        const auto path = disk / "rec.wav";
+        std::string error;
+        auto enc = WavFileEncoder::open(path, format, SampleType::Float32, &error);
+        ASSERT_TRUE(enc) << error;
+        // Blocks of a capture's size, with an odd frame count.
+        const std::vector<float> block(1023 * c.channels, 0.25f);
+        int blocks = 0;
+        while (enc->write(block.data(), block.size() * 4) && blocks < 10000)
+            ++blocks;
+        ASSERT_LT(blocks, 10000) << "the disk never filled";
+        EXPECT_FALSE(enc->isActive());
+        EXPECT_EQ(enc->failure(), "No space left on device");
+        EXPECT_FALSE(enc->finish());
+        EXPECT_NE(enc->error().find("rec.wav"), std::string::npos) << enc->error();
+        const std::string file = readFile(path);
+        ASSERT_GT(file.size(), 44u + 32 * 1024) << "the sound that fitted is kept";
+        const std::uint64_t data = file.size() - 44;
+        EXPECT_EQ(le32(file, 4), file.size() - 8);
+        EXPECT_EQ(le32(file, 40), data);
+        EXPECT_EQ(data % format.blockAlign(), 0u);
+        EXPECT_EQ(data % 2, 0u);
+        const auto soxi = velmora::test::runProgram({"soxi", "-s", path.string()});
+        ASSERT_TRUE(soxi.ok()) << soxi.err;
+        EXPECT_EQ(std::stoull(soxi.out), data / format.blockAlign());
+    }
 }
 
 TEST(WavWriter, WholeFileIsWrittenAtomically) {
