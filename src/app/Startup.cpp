@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace velmora::app {
 namespace {
@@ -68,13 +69,21 @@ int runVelmora(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     switch (locked) {
     case platform::InstanceLock::Result::Failed:
-        std::fprintf(stderr, "velmora: %s\n", lock.error().c_str());
-        tell(QMessageBox::Critical, "Error memory allocation.");
+        if (lock.failure() == platform::InstanceLock::Failure::Resources) {
+            // The system has no memory, descriptors or locks left.
+            std::fprintf(stderr, "velmora: %s\n", lock.error().c_str());
+            tell(QMessageBox::Critical, "Error memory allocation.");
+        } else {
+            // A folder or file in the way: the message names it and why.
+            const std::string text = "Velmora cannot start: " + lock.error() + ".";
+            tell(QMessageBox::Critical, text.c_str());
+        }
         return 1;
     case platform::InstanceLock::Result::AlreadyRunning:
         tell(QMessageBox::Information, "Velmora is already running");
         return 0;
     case platform::InstanceLock::Result::Acquired:
+        if (!lock.notice().empty()) std::fprintf(stderr, "velmora: %s\n", lock.notice().c_str());
         break;
     }
 
