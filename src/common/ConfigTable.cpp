@@ -1,5 +1,7 @@
 #include "common/ConfigTable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace velmora {
@@ -201,9 +203,20 @@ bool ConfigReader::stored(ConfigKey key) const {
     return file_.value(row.section, row.name).has_value();
 }
 
+ConfigRange configRange(ConfigKey key) {
+    const ConfigRow& row = configRow(key);
+    if (row.type != ConfigType::Integer) return {INT32_MIN, INT32_MAX};
+    if (row.defaultKind != ConfigDefault::Value) return {-32768, 32767};
+    if (row.name == "Width" || row.name == "Height") return {0, 32767};
+    if (key == ConfigKey::PlaylistCurrentSong) return {-1, kConfigIntegerLimit}; // -1: no row
+    return {-kConfigIntegerLimit, kConfigIntegerLimit};
+}
+
 std::int32_t ConfigReader::integer(ConfigKey key) const {
     const ConfigRow& row = configRow(key);
-    return file_.readInteger(row.section, row.name, defaultInteger(key));
+    const std::int32_t stored = file_.readInteger(row.section, row.name, defaultInteger(key));
+    const ConfigRange range = configRange(key);
+    return std::clamp(stored, range.minimum, range.maximum);
 }
 
 bool ConfigReader::boolean(ConfigKey key) const {

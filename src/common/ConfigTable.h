@@ -159,6 +159,20 @@ private:
     std::array<std::optional<ConfigValue>, kConfigKeyCount> values_{};
 };
 
+// What an integer key may hold once read. A file edited by hand (or written
+// by something else) may hold any number: a stored value outside its key's
+// range is read as the nearest end of it. A window's place is held to what
+// an X11 display can address (-32768..32767, sizes 0..32767), the current
+// row to -1 (none) .. 2^30, every other integer to +-2^30, so that the sum or
+// difference of two values read never overflows. Colours and Booleans are
+// read as they are (any 32-bit pattern is a colour).
+inline constexpr std::int32_t kConfigIntegerLimit = 1 << 30;
+struct ConfigRange {
+    std::int32_t minimum;
+    std::int32_t maximum;
+};
+ConfigRange configRange(ConfigKey key);
+
 // Reads keys of one config.ini with the table's defaults. The file is read
 // once, when the reader is made; a missing file gives all defaults.
 class ConfigReader {

@@ -9,6 +9,13 @@ const ScreenSize kScreen{1920, 1080};
 ConfigReader readerOf(const char* text) {
     return ConfigReader(ProfileFile::parse(text), kScreen);
 }
+// A config.ini holding one key.
+ConfigReader readerOf(const ConfigRow& row, std::string_view stored) {
+    std::string text;
+    text.append("[").append(row.section).append("]\n");
+    text.append(row.name).append("=").append(stored).append("\n");
+    return ConfigReader(ProfileFile::parse(text), kScreen);
+}
 } // namespace
 
 TEST(ConfigTable, SeventyFourWrittenKeysInTableOrderPlusGain) {
@@ -103,4 +110,59 @@ TEST(ConfigTable, RewritingAnExistingFileKeepsGainAndForeignLines) {
     EXPECT_EQ(file.readInteger("EQ", "Bar3", 0), 6);
     EXPECT_EQ(file.readInteger("Mine", "x", 0), 1);
     EXPECT_NE(file.text().find("; note"), std::string::npos);
+}
+
+// A hand-edited config.ini may hold any number. Every integer key reads as a
+// value within its range, nearest the stored one, so that what the windows
+// do with it (a place, a row number plus one, a sum of two) cannot
+// overflow; numbers beyond 32 bits and text give the default; colours and
+// Booleans are read as stored.
+TEST(ConfigTable, NumbersOutOfRangeAreHeldToTheKeysRange) {
+    struct Case {
+        ConfigKey key;
+        const char* stored;
+        std::int32_t read;
+    };
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -kMax - 1;
+    const Case cases[] = {
+        {ConfigKey::GeneralTop, "2147483647", 32767},
+        {ConfigKey::GeneralTop, "-2147483648", -32768},
+        {ConfigKey::GeneralTop, "-1", -1},
+        {ConfigKey::PlaylistLeft, "$80000000", -32768},
+        {ConfigKey::GeneralWidth, "2147483647", 32767},
+        {ConfigKey::GeneralWidth, "-1", 0},
+        {ConfigKey::VisGenHeight, "-2147483648", 0},
+        {ConfigKey::PlaylistCurrentSong, "2147483647", 1 << 30},
+        {ConfigKey::PlaylistCurrentSong, "-2147483648", -1},
+        {ConfigKey::PlaylistCurrentSong, "-2", -1},
+        {ConfigKey::PlaylistCurrentSong, "-1", -1},
+        {ConfigKey::PlaylistCurrentSong, "$FFFFFFFF", -1},
+        {ConfigKey::OptionsFadingTime, "2147483647", 1 << 30},
+        {ConfigKey::OptionsFrequency, "-2147483648", -(1 << 30)},
+        {ConfigKey::PlaybackVolume, "99999999999", 82}, // beyond 32 bits: the default
+        {ConfigKey::PlaybackVolume, "1e9", 82},
+        {ConfigKey::PlaybackVolume, "150", 150}, // within +-2^30: the volume bar holds it
+        {ConfigKey::OptionsBackgroundColor, "$FFFFFFFF", -1},
+        {ConfigKey::OptionsCircleColor, "-2147483648", kMin},
+        {ConfigKey::PlaylistRandom, "-2147483648", kMin}, // true, as any value but 0
+    };
+    for (const Case& c : cases) {
+        const ConfigRow& row = configRow(c.key);
+        SCOPED_TRACE(testing::Message() << row.section << "/" << row.name << "=" << c.stored);
+        EXPECT_EQ(readerOf(row, c.stored).integer(c.key), c.read);
+    }
+    // Every integer key, at both ends of the 32-bit range.
+    for (const ConfigRow& row : configTable()) {
+        if (row.type != ConfigType::Integer) continue;
+        for (const std::int32_t stored : {kMax, kMin}) {
+            const std::int32_t read = readerOf(row, std::to_string(stored)).integer(row.key);
+            SCOPED_TRACE(testing::Message() << row.section << "/" << row.name << "=" << stored);
+            EXPECT_LE(read, 1 << 30);
+            EXPECT_GE(read, -(1 << 30));
+            EXPECT_LE(read, configRange(row.key).maximum);
+            EXPECT_EQ(read,
+                      stored > 0 ? configRange(row.key).maximum : configRange(row.key).minimum);
+        }
+    }
 }

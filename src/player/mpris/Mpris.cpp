@@ -2,21 +2,45 @@
 
 #include "playlist/Playlist.h"
 
+#include "playlist/Extensions.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sys/stat.h>
 
 namespace velmora::player {
 namespace {
 
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+// Seconds from the player as microseconds for the bus: never negative, and a
+// value that is not a number or beyond any real length gives 0 or the
+// largest length, never a conversion out of range.
+qlonglong toMicroseconds(double seconds) {
+    constexpr double kLongest = 1e12; // seconds: over 30,000 years
+    if (!(seconds > 0)) return 0;     // also NaN
+    return qlonglong(std::llround(std::min(seconds, kLongest) * 1e6));
+}
+
+// a + b, held at the ends of the 64-bit range instead of wrapping.
+qlonglong saturatingAdd(qlonglong a, qlonglong b) {
+    qlonglong sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<qlonglong>::max() : std::numeric_limits<qlonglong>::min();
+}
 
 // The root interface: who we are and what the desktop may ask of the program.
 class RootAdaptor : public QDBusAbstractAdaptor {
@@ -111,9 +135,7 @@ public slots:
     void SetPosition(const QDBusObjectPath& track, qlonglong positionUs) {
         s_->setPosition(track.path(), positionUs);
     }
-    void OpenUri(const QString& uri) {
-        if (s_->hooks().openUri) s_->hooks().openUri(uri);
-    }
+    void OpenUri(const QString& uri) { s_->openUri(uri); }
 signals:
     void Seeked(qlonglong Position);
 
@@ -206,14 +228,63 @@ QVariantMap MprisService::metadata() {
     if (!track.title.isEmpty()) map["xesam:title"] = track.title;
     if (!track.artist.isEmpty()) map["xesam:artist"] = QStringList{track.artist};
     if (!track.album.isEmpty()) map["xesam:album"] = track.album;
-    const double total = player_.totalSeconds();
-    if (total > 0) map["mpris:length"] = qlonglong(std::llround(total * 1e6));
+    if (const qlonglong length = lengthUs(); length > 0) map["mpris:length"] = length;
     return map;
 }
 
 qlonglong MprisService::positionUs() {
     if (!player_.hasItem()) return 0;
-    return qlonglong(std::llround(player_.positionSeconds() * 1e6));
+    return toMicroseconds(player_.positionSeconds());
+}
+
+qlonglong MprisService::lengthUs() {
+    if (!player_.hasItem()) return 0;
+    return toMicroseconds(player_.totalSeconds());
+}
+
+QString MprisService::acceptedUri(const QString& uri, QString* why) {
+    const auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return QString();
+    };
+    // Tolerant: a client that leaves a space in a path unencoded is understood.
+    const QUrl url(uri, QUrl::TolerantMode);
+    if (!url.isValid()) return refuse("not a valid URI: " + uri);
+    const QString scheme = url.scheme();
+    if (scheme == "http" || scheme == "https") {
+        if (url.host().isEmpty()) return refuse("an address without a host: " + uri);
+        return url.toString(QUrl::FullyEncoded);
+    }
+    if (scheme != "file")
+        return refuse(scheme.isEmpty() ? "not an absolute URI: " + uri
+                                       : "URIs of the kind \"" + scheme + ":\" are not opened");
+    if (!url.host().isEmpty() && url.host() != "localhost")
+        return refuse("a file on another machine: " + uri);
+    if (url.hasQuery() || url.hasFragment()) return refuse("a file URI with a query: " + uri);
+    QUrl onThisMachine = url;
+    onThisMachine.setHost(QString()); // file://localhost/x is file:///x
+    const QString path = QDir::cleanPath(onThisMachine.toLocalFile());
+    if (!QDir::isAbsolutePath(path)) return refuse("not an absolute file URI: " + uri);
+    const std::string local = QFile::encodeName(path).toStdString();
+    struct stat st {};
+    if (::stat(local.c_str(), &st) != 0) return refuse("no such file: " + path);
+    if (!S_ISREG(st.st_mode)) return refuse("not a file: " + path);
+    const std::string ext = playlist::lowerExtension(local);
+    if (playlist::playableIndex(ext) < 0 && !playlist::isPlaylistExtension(ext))
+        return refuse("not a file type Velmora plays: " + path);
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+bool MprisService::openUri(const QString& uri) {
+    QString why;
+    const QString accepted = acceptedUri(uri, &why);
+    if (accepted.isEmpty()) {
+        // The caller is told, with the standard error for a wrong argument.
+        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, why);
+        return false;
+    }
+    if (hooks_.openUri) hooks_.openUri(accepted);
+    return true;
 }
 
 double MprisService::volume() const {
@@ -248,9 +319,9 @@ void MprisService::playPause() {
 }
 
 void MprisService::seekToUs(qlonglong positionUs) {
-    if (!player_.hasItem()) return;
-    const double total = player_.totalSeconds();
-    const double seconds = std::clamp(double(positionUs) / 1e6, 0.0, std::max(0.0, total));
+    const qlonglong length = lengthUs();
+    if (length <= 0) return; // no item, or a stream: nowhere to seek to
+    const double seconds = double(std::clamp<qlonglong>(positionUs, 0, length)) / 1e6;
     if (player_.usingFallback()) {
         player_.seekTo(int(seconds));
     } else {
@@ -262,10 +333,12 @@ void MprisService::seekToUs(qlonglong positionUs) {
 }
 
 void MprisService::seekBy(qlonglong offsetUs) {
-    const qlonglong target = positionUs() + offsetUs;
-    // Beyond the end means the next track.
-    const double total = player_.totalSeconds();
-    if (player_.hasItem() && total > 0 && double(target) / 1e6 > total) {
+    const qlonglong length = lengthUs();
+    if (length <= 0) return;
+    // Any offset the bus can carry: the sum is held at the ends of the range.
+    const qlonglong target = saturatingAdd(positionUs(), offsetUs);
+    // Beyond the end means the next track; before the start, the start.
+    if (target > length) {
         if (hooks_.next)
             hooks_.next();
         else
@@ -276,10 +349,9 @@ void MprisService::seekBy(qlonglong offsetUs) {
 }
 
 void MprisService::setPosition(const QString& track, qlonglong positionUs) {
-    // A stale track id (the desktop asked for the track before) is ignored.
-    if (track != trackId() || positionUs < 0) return;
-    const double total = player_.totalSeconds();
-    if (double(positionUs) / 1e6 > total) return;
+    // A stale track id (the desktop asked for the track before) is ignored,
+    // and so is a position outside the track.
+    if (track != trackId() || positionUs < 0 || positionUs > lengthUs()) return;
     seekToUs(positionUs);
 }
 

@@ -10,6 +10,7 @@
 
 #include "player/Player.h"
 
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -23,7 +24,10 @@ struct MprisTrack {
     QString title, artist, album;
 };
 
-class MprisService : public QObject {
+// The calls of both interfaces run with this object's D-Bus context (QtDBus
+// gives an adaptor's calls the context of the object it adapts): a call can
+// be answered with an error.
+class MprisService : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     struct Hooks {
@@ -49,6 +53,12 @@ public:
     // The volume changed outside the bus (the window's control).
     void volumeChanged();
 
+    // What OpenUri takes: a file:// URI of an existing regular file whose
+    // extension is a playable or a playlist one, or an http/https address
+    // with a host. Gives the URI in the form handed to the openUri hook (a
+    // file's path made clean), or an empty string and the reason.
+    static QString acceptedUri(const QString& uri, QString* why = nullptr);
+
     // ---- used by the interfaces
     Player& player() { return player_; }
     const Hooks& hooks() const { return hooks_; }
@@ -57,6 +67,9 @@ public:
     qlonglong positionUs();
     double volume() const;
     void setVolume(double value);
+    // False for a URI acceptedUri refuses: nothing is added, and a caller on
+    // the bus gets org.freedesktop.DBus.Error.InvalidArgs with the reason.
+    bool openUri(const QString& uri);
     void seekBy(qlonglong offsetUs);
     void setPosition(const QString& trackId, qlonglong positionUs);
     QString trackId() const;
@@ -68,6 +81,8 @@ signals:
 private:
     void notify(const QString& interface, const QVariantMap& changed);
     void seekToUs(qlonglong positionUs);
+    // The item's length in microseconds; 0 when it is not known (a stream).
+    qlonglong lengthUs();
 
     Player& player_;
     Hooks hooks_;
