@@ -82,6 +82,13 @@ void MainWindow::btnRecClick() {
         ui::showMessage(QMessageBox::Critical, recorderProblem, this);
         return;
     }
+    // A capture that ended by itself, clicked before its end was handled:
+    // the click handles it (it never opens the save dialog for a new one).
+    if (recordChannel != 0 && recordEncoder_ != 0 &&
+        engine_.channelIsActive(recordChannel) == audio::ActiveState::Stopped) {
+        recordingEnded(recordChannel);
+        return;
+    }
     if (recordChannel != 0 &&
         engine_.channelIsActive(recordChannel) != audio::ActiveState::Stopped) {
         stopRecording();
@@ -126,6 +133,7 @@ void MainWindow::startRecording() {
                     this, [this, h] { recordingEnded(h); }, Qt::QueuedConnection);
             return false;
         });
+    recordEncoder_ = 0;
     if (recordChannel == 0) {
         ui::showMessage(QMessageBox::Information, "Couldn't start recording!", this);
         return;

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -103,8 +104,11 @@ TEST(Recorder, AFullDiskStopsTheRecordingAndSaysSo) {
         const char* name;
         int entry;
         std::uint64_t disk; // bytes: silence fills a WAV fast, an MP3 slowly
+        bool clickFirst;    // the stop picture is clicked before the end is handled
     };
-    for (const Case c : {Case{"take.wav", 1, 64 * 1024}, Case{"take.mp3", 2, 8 * 1024}}) {
+    for (const Case c :
+         {Case{"take.wav", 1, 64 * 1024, false}, Case{"take.mp3", 2, 8 * 1024, false},
+          Case{"click.wav", 1, 64 * 1024, true}}) {
         SCOPED_TRACE(c.name);
         if (c.entry == 2 && !velmora::test::haveProgram("lame")) continue;
         velmora::test::Tmpfs disk(c.disk);
@@ -117,7 +121,28 @@ TEST(Recorder, AFullDiskStopsTheRecordingAndSaysSo) {
         r.f().btnRecClick();
         ASSERT_NE(r.f().recordChannel, 0u);
         EXPECT_EQ(r.f().lblTitle->text(), "Recording...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !r.messages.empty(); }, 30000));
+        if (c.clickFirst) {
+            // Waited for without handling events: the posted end is still
+            // queued when the click comes.
+            ASSERT_TRUE(velmora::test::waitFor([&] {
+                return r.f().engine().channelIsActive(r.f().recordChannel) ==
+                       audio::ActiveState::Stopped;
+            }));
+            int asked = 0;
+            r.f().chooseRecordingFile = [&asked] {
+                ++asked;
+                return MainWindow::RecordingTarget{};
+            };
+            r.f().btnRecClick();
+            EXPECT_EQ(asked, 0) << "a stop click opened the save dialog";
+            ASSERT_EQ(r.messages.size(), 1u);
+            // The posted end, delivered now, finds nothing left to do.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !r.messages.empty(); }, 30000));
+        }
+        EXPECT_EQ(r.messages.size(), 1u);
         const QString said = r.messages.front();
         EXPECT_TRUE(said.contains(QString::fromStdString(file))) << said.toStdString();
         EXPECT_TRUE(said.contains("No space left on device")) << said.toStdString();

@@ -133,6 +133,39 @@ TEST(Encode, AutoFreeEndsWithTheChannelAndFailuresAreErrors) {
     EXPECT_EQ(enctest::le32(bytes, 40), 4000u);
 }
 
+// encodeFinish tells an output finished completely from one that is not:
+// a program that took everything and exited with 0, one that read
+// everything and failed, one that quit early (two seconds of sound are more
+// than a pipe holds), and a handle that is no encoder.
+TEST(Encode, FinishSaysWhetherTheOutputIsWholeAndWhyNot) {
+    enctest::TempDir dir;
+    Engine engine;
+    ASSERT_TRUE(engine.init(0, 44100));
+    const std::vector<float> ref = enctest::music(2.0);
+    struct Case {
+        const char* line;
+        std::string why; // empty: finished completely
+    };
+    for (const Case& c :
+         {Case{"cat", ""},
+          Case{"grep -q -F velmora-not-in-the-sound", "grep ended with exit status 1"},
+          Case{"head -c 10", "head ended before the end of its input"}}) {
+        SCOPED_TRACE(c.line);
+        const Handle channel = openDecoding(engine, dir, ref, {});
+        ASSERT_NE(channel, 0u);
+        const Handle encoder = engine.encodeStart(channel, c.line, {});
+        ASSERT_NE(encoder, 0u);
+        readToEnd(engine, channel);
+        std::string why = "unchanged";
+        EXPECT_EQ(engine.encodeFinish(encoder, &why), c.why.empty());
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(engine.encodeIsActive(encoder), audio::ActiveState::Stopped);
+        EXPECT_FALSE(engine.encodeFinish(encoder)) << "freed";
+        EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::BadHandle);
+        engine.streamFree(channel);
+    }
+}
+
 TEST(Encode, WaveFormatChoiceAndAcmFile) {
     enctest::TempDir dir;
     Engine engine;
