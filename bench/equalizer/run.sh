@@ -13,15 +13,19 @@
 #     10 ms attack, 200 ms release, 3:1 above -20 dB and the gain, a reverb),
 #     as CPU seconds per second of audio (x 100 = the share of one core it
 #     would take in real time). SoX's effects are not ours sample for sample;
-#     the chain is the same in kind and size.
+#     the chain is the same in kind and size;
+#  5. the preset window with 10,000, 30,000 and 100,000 presets: the file's
+#     reading, the time from show() until the list is filled (goal: 100,000
+#     within 1 s), a save and a delete through its buttons, and the UI
+#     thread's longest stretch without its event loop (goal: under 100 ms).
 # Usage: bench/equalizer/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 dir=$build/bench/equalizer
 tool=$build/src/tool/velmora-tool
-for exe in "$dir/equalizer_curve_bench" "$dir/equalizer_latency_bench" "$dir/equalizer_cpu_bench" "$tool"; do
-  [ -x "$exe" ] || { echo "build $build first (equalizer_curve_bench, equalizer_latency_bench, equalizer_cpu_bench, velmora-tool)" >&2; exit 1; }
+for exe in "$dir/equalizer_curve_bench" "$dir/equalizer_latency_bench" "$dir/equalizer_cpu_bench" "$dir/equalizer_preset_bench" "$tool"; do
+  [ -x "$exe" ] || { echo "build $build first (equalizer_curve_bench, equalizer_latency_bench, equalizer_cpu_bench, equalizer_preset_bench, velmora-tool)" >&2; exit 1; }
 done
 command -v sox >/dev/null || { echo "sox is missing (scripts/deps.sh)" >&2; exit 1; }
 work=$(mktemp -d /tmp/velmora-eq-bench-XXXXXX)
@@ -65,3 +69,6 @@ awk -v s="$seconds" -v p="$plain" -v o="$ours" -v q="$peer" 'BEGIN {
   printf "convert, all effects:  %.4f   (effects alone %.4f)\n", o / s, (o - p) / s
   printf "sox, the same chain:   %.4f\n", q / s
   printf "ratio ours / sox (whole run): %.2f\n", o / q }'
+
+echo "== the preset window with many presets (ms)"
+QT_QPA_PLATFORM=offscreen "$dir/equalizer_preset_bench" 10000 30000 100000 2>/dev/null

@@ -28,6 +28,13 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string lowerName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -101,11 +108,24 @@ ProfileFile::Line ProfileFile::parseLine(std::string_view raw) {
     return line;
 }
 
+void ProfileFile::addBlock(Line header) {
+    // Only the first header of a name counts (as for reads before).
+    std::string key = lowerName(header.name);
+    sectionIndex_.emplace(std::move(key), blocks_.size());
+    Block block;
+    block.lines.push_back(std::move(header));
+    blocks_.push_back(std::move(block));
+}
+
 ProfileFile ProfileFile::parse(std::string_view text) {
     ProfileFile file;
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
-        file.lines_.push_back(parseLine(text.substr(0, nl)));
+        Line line = parseLine(text.substr(0, nl));
+        if (line.kind == Line::Section)
+            file.addBlock(std::move(line));
+        else
+            file.blocks_.back().lines.push_back(std::move(line));
         if (nl == npos) break;
         text.remove_prefix(nl + 1);
     }
@@ -123,32 +143,23 @@ ProfileFile ProfileFile::load(const std::filesystem::path& path, std::string* er
 }
 
 std::size_t ProfileFile::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && sameName(lines_[i].name, section)) return i;
-    return npos;
+    const auto it = sectionIndex_.find(lowerName(section));
+    return it == sectionIndex_.end() ? npos : it->second;
 }
 
-std::size_t ProfileFile::sectionEnd(std::size_t header) const {
-    std::size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Section)
-        ++i;
-    return i;
-}
-
-std::size_t ProfileFile::findKey(std::size_t header, std::string_view key) const {
-    const std::size_t end = sectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i)
-        if (lines_[i].kind == Line::Key && sameName(lines_[i].name, key)) return i;
+std::size_t ProfileFile::findKey(const Block& block, std::string_view key) {
+    for (std::size_t i = 1; i < block.lines.size(); ++i)
+        if (block.lines[i].kind == Line::Key && sameName(block.lines[i].name, key)) return i;
     return npos;
 }
 
 std::optional<std::string> ProfileFile::value(std::string_view section,
                                               std::string_view key) const {
-    const std::size_t header = findSection(section);
-    if (header == npos) return std::nullopt;
-    const std::size_t at = findKey(header, key);
+    const std::size_t block = findSection(section);
+    if (block == npos) return std::nullopt;
+    const std::size_t at = findKey(blocks_[block], key);
     if (at == npos) return std::nullopt;
-    return lines_[at].value;
+    return blocks_[block].lines[at].value;
 }
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key,
@@ -176,28 +187,29 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
     line.value = std::string(value);
     line.raw = line.name + "=" + line.value;
 
-    std::size_t header = findSection(section);
-    if (header == npos) {
+    const std::size_t block = findSection(section);
+    if (block == npos) {
         Line head;
         head.kind = Line::Section;
         head.name = std::string(trim(section));
         head.raw = "[" + head.name + "]";
-        lines_.push_back(std::move(head));
-        lines_.push_back(std::move(line));
+        addBlock(std::move(head));
+        blocks_.back().lines.push_back(std::move(line));
         return;
     }
-    if (const std::size_t at = findKey(header, key); at != npos) {
-        line.name = lines_[at].name; // keep the key's spelling in the file
+    std::vector<Line>& lines = blocks_[block].lines;
+    if (const std::size_t at = findKey(blocks_[block], key); at != npos) {
+        line.name = lines[at].name; // keep the key's spelling in the file
         line.raw = line.name + "=" + line.value;
-        lines_[at] = std::move(line);
+        lines[at] = std::move(line);
         return;
     }
     // After the section's last non-blank line, so blank separator lines stay
     // between sections.
-    std::size_t insertAt = sectionEnd(header);
-    while (insertAt > header + 1 && trim(lines_[insertAt - 1].raw).empty())
+    std::size_t insertAt = lines.size();
+    while (insertAt > 1 && trim(lines[insertAt - 1].raw).empty())
         --insertAt;
-    lines_.insert(lines_.begin() + std::ptrdiff_t(insertAt), std::move(line));
+    lines.insert(lines.begin() + std::ptrdiff_t(insertAt), std::move(line));
 }
 
 void ProfileFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -209,20 +221,27 @@ void ProfileFile::writeBool(std::string_view section, std::string_view key, bool
 }
 
 void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
-    const std::size_t header = findSection(section);
-    if (header == npos) return;
-    if (const std::size_t at = findKey(header, key); at != npos)
-        lines_.erase(lines_.begin() + std::ptrdiff_t(at));
+    const std::size_t block = findSection(section);
+    if (block == npos) return;
+    std::vector<Line>& lines = blocks_[block].lines;
+    if (const std::size_t at = findKey(blocks_[block], key); at != npos)
+        lines.erase(lines.begin() + std::ptrdiff_t(at));
 }
 
 std::string ProfileFile::text() const {
+    std::size_t size = 0;
+    for (const Block& block : blocks_)
+        for (const Line& line : block.lines)
+            size += line.raw.size() + 1;
     std::string out;
-    for (const Line& line : lines_) {
-        std::string_view raw = line.raw;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        out += raw;
-        out += '\n';
-    }
+    out.reserve(size);
+    for (const Block& block : blocks_)
+        for (const Line& line : block.lines) {
+            std::string_view raw = line.raw;
+            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            out += raw;
+            out += '\n';
+        }
     return out;
 }
 
@@ -232,19 +251,18 @@ bool ProfileFile::save(const std::filesystem::path& path, std::string* error) co
 
 std::vector<std::string> ProfileFile::sections() const {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && findSection(lines_[i].name) == i)
-            out.push_back(lines_[i].name);
+    for (std::size_t i = 1; i < blocks_.size(); ++i)
+        if (findSection(blocks_[i].lines.front().name) == i)
+            out.push_back(blocks_[i].lines.front().name);
     return out;
 }
 
 std::vector<std::string> ProfileFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    const std::size_t header = findSection(section);
-    if (header == npos) return out;
-    const std::size_t end = sectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i)
-        if (lines_[i].kind == Line::Key) out.push_back(lines_[i].name);
+    const std::size_t block = findSection(section);
+    if (block == npos) return out;
+    for (const Line& line : blocks_[block].lines)
+        if (line.kind == Line::Key) out.push_back(line.name);
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -62,14 +63,24 @@ private:
         std::string name;  // section or key name, trimmed
         std::string value; // key value, trimmed and unquoted
     };
+    // The file cut at its section headers: block 0 holds the lines before
+    // the first header (it may be empty), every other block starts with its
+    // header. Headers are only ever added at the end and never removed, so a
+    // block's index stays valid, and a read or a write touches one block:
+    // a file of many sections is read and edited in linear time.
+    struct Block {
+        std::vector<Line> lines;
+    };
     static Line parseLine(std::string_view raw);
-    // Index of the first line of the section header, or npos.
+    // The block of the section's first header, or npos.
     std::size_t findSection(std::string_view section) const;
-    // Index one past the section's last line (next header or end).
-    std::size_t sectionEnd(std::size_t header) const;
-    std::size_t findKey(std::size_t header, std::string_view key) const;
+    // The index in the block of the key's first line, or npos.
+    static std::size_t findKey(const Block& block, std::string_view key);
+    void addBlock(Line header);
 
-    std::vector<Line> lines_;
+    std::vector<Block> blocks_{Block{}};
+    // Lower-case section name -> the block of its first header.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
 };
 
 // Delphi-style integer parse: optional sign, decimal digits or "$"/"0x" and hex

@@ -20,8 +20,8 @@ std::string eqKey(int j) {
     return "EQ" + std::to_string(j);
 }
 
-bool sameText(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+bool sameText(const std::string& a, const QString& b) {
+    return QString::fromStdString(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The highest k of the [Preset<k>] sections in the file (0 for none), and at
@@ -30,7 +30,8 @@ bool sameText(const std::string& a, const std::string& b) {
 int highestPresetSection(const ProfileFile& file) {
     int highest = 0;
     const std::string prefix = "preset";
-    for (const std::string& name : file.sections()) {
+    const std::vector<std::string> sections = file.sections();
+    for (const std::string& name : sections) {
         if (name.size() <= prefix.size() || name.size() > prefix.size() + 9) continue;
         bool match = true;
         for (std::size_t i = 0; i < prefix.size() && match; ++i)
@@ -42,7 +43,7 @@ int highestPresetSection(const ProfileFile& file) {
         }
         if (match) highest = std::max(highest, k);
     }
-    return std::min(highest, int(file.sections().size()));
+    return std::min(highest, int(sections.size()));
 }
 
 // A name stays on its one line of the file: line breaks become spaces.
@@ -69,10 +70,14 @@ void deleteKeys(ProfileFile& file, int k) {
 
 } // namespace
 
-std::vector<std::string> presetNames(const ProfileFile& file) {
+int presetRowCount(const ProfileFile& file) {
     const std::int32_t count = file.readInteger(kListSection, kCountKey, 0);
-    const int rows = std::clamp<std::int64_t>(
-        count, 0, std::int64_t(highestPresetSection(file)) + kRowsBeyondLastSection);
+    return int(std::clamp<std::int64_t>(
+        count, 0, std::int64_t(highestPresetSection(file)) + kRowsBeyondLastSection));
+}
+
+std::vector<std::string> presetNames(const ProfileFile& file) {
+    const int rows = presetRowCount(file);
     std::vector<std::string> names;
     names.reserve(std::size_t(rows));
     for (int k = 1; k <= rows; ++k)
@@ -90,11 +95,21 @@ Preset readPreset(const ProfileFile& file, int k) {
     return p;
 }
 
+std::vector<Preset> readAllPresets(const ProfileFile& file) {
+    const int rows = presetRowCount(file);
+    std::vector<Preset> out;
+    out.reserve(std::size_t(rows));
+    for (int k = 1; k <= rows; ++k)
+        out.push_back(readPreset(file, k));
+    return out;
+}
+
 int savePreset(ProfileFile& file, const std::vector<std::string>& rows, const Preset& preset) {
     const int n = int(rows.size());
     int k = n + 1;
+    const QString name = QString::fromStdString(preset.name);
     for (int r = 0; r < n; ++r)
-        if (sameText(rows[std::size_t(r)], preset.name)) {
+        if (sameText(rows[std::size_t(r)], name)) {
             k = r + 1;
             break;
         }
@@ -119,6 +134,10 @@ std::vector<std::string> PresetStore::names() const {
 
 Preset PresetStore::load(int k) const {
     return readPreset(ProfileFile::load(path_), k);
+}
+
+std::vector<Preset> PresetStore::loadAll() const {
+    return readAllPresets(ProfileFile::load(path_));
 }
 
 bool PresetStore::save(const std::vector<std::string>& rows, const Preset& preset,

@@ -88,3 +88,18 @@ TEST(ProfileFile, LinesWithoutEqualsAndKeysBeforeAnySectionAreIgnored) {
     EXPECT_EQ(f.readString("S", "k", ""), "v");
     EXPECT_EQ(f.text(), "orphan=1\n[S]\njunk line\nk=v\n");
 }
+
+TEST(ProfileFile, ARepeatedSectionCountsOnceAtItsFirstHeader) {
+    auto f = ProfileFile::parse("[A]\nx=1\n[b]\ny=2\n[a]\nx=9\nz=3\n[B]\n");
+    EXPECT_EQ(f.readInteger("A", "x", 0), 1);
+    EXPECT_FALSE(f.value("a", "z").has_value()); // only in the second [a]
+    EXPECT_EQ(f.sections(), (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(f.keys("a"), std::vector<std::string>{"x"});
+    // Writes and deletes go to the first header too; the others stay as
+    // they are.
+    f.writeInteger("a", "z", 4);
+    f.deleteKey("B", "y");
+    f.writeString(" C ", "k", "v"); // a new section's name is trimmed
+    EXPECT_EQ(f.text(), "[A]\nx=1\nz=4\n[b]\n[a]\nx=9\nz=3\n[B]\n[C]\nk=v\n");
+    EXPECT_EQ(f.readString("c", "k", ""), "v");
+}

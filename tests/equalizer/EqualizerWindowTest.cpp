@@ -12,6 +12,7 @@
 #include "equalizer/EqualizerTestSupport.h"
 #include "player/Player.h"
 #include "playlist/Playlist.h"
+#include "support/QtWait.h"
 #include "ui/Messages.h"
 
 #include <QMouseEvent>
@@ -218,6 +219,11 @@ std::string readAll(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The preset window reads and writes its file on a worker: wait for it.
+void settle(const PresetWindow& presets) {
+    ASSERT_TRUE(velmora::test::qtWaitFor([&] { return !presets.busy(); }));
+}
+
 TEST(PresetWindow, SaveLoadDeleteThroughTheSliders) {
     audio::test::TempDir dir;
     const auto file = dir.path() / "eqpreset.ini";
@@ -232,12 +238,14 @@ TEST(PresetWindow, SaveLoadDeleteThroughTheSliders) {
     eq.setPresetWindow(&presets);
     QTest::mouseClick(eq.btnPreset, Qt::LeftButton);
     EXPECT_TRUE(presets.isVisible());
-    EXPECT_EQ(presets.PresetList->count(), 0);
+    settle(presets);
+    EXPECT_EQ(presets.rowCount(), 0);
 
     presets.PresetName->setText("Bright");
     QTest::mouseClick(presets.btnSave, Qt::LeftButton);
-    ASSERT_EQ(presets.PresetList->count(), 1);
-    EXPECT_EQ(presets.PresetList->item(0)->text(), "Bright");
+    settle(presets);
+    ASSERT_EQ(presets.rowCount(), 1);
+    EXPECT_EQ(presets.rowText(0), "Bright");
     EXPECT_EQ(readAll(file), "[Preset1]\nName=Bright\nEQ1=-9\nEQ2=0\nEQ3=0\nEQ4=0\nEQ5=0\n"
                              "EQ6=0\nEQ7=0\nEQ8=0\nEQ9=0\nEQ10=0\nEQ11=4\n"
                              "[EqPresets]\nCount=1\n");
@@ -246,9 +254,10 @@ TEST(PresetWindow, SaveLoadDeleteThroughTheSliders) {
     std::ofstream(file) << "[EqPresets]\nCount=2\n[Preset1]\nName=Bright\nEQ1=-9\nEQ11=4\n"
                            "[Preset2]\nName=Dark\nEQ10=12\n";
     presets.FillList();
+    settle(presets);
     QTest::mouseClick(presets.btnLoad, Qt::LeftButton); // nothing selected: nothing happens
     EXPECT_EQ(eq.bandSliders[9]->value(), 0);
-    presets.PresetList->setCurrentRow(1);
+    presets.selectRow(1);
     QTest::mouseClick(presets.btnLoad, Qt::LeftButton);
     EXPECT_EQ(presets.PresetName->text(), "Dark");
     EXPECT_EQ(eq.bandSliders[0]->value(), 0);
@@ -262,10 +271,43 @@ TEST(PresetWindow, SaveLoadDeleteThroughTheSliders) {
         if (eq.curveSurface().colourAt(218, y) == 0xFFFF00u) lowest = y;
     EXPECT_GE(lowest, 27);
 
-    presets.PresetList->setCurrentRow(0);
+    presets.selectRow(0);
     QTest::mouseClick(presets.btnDelete, Qt::LeftButton);
-    ASSERT_EQ(presets.PresetList->count(), 1);
-    EXPECT_EQ(presets.PresetList->item(0)->text(), "Dark");
+    settle(presets);
+    ASSERT_EQ(presets.rowCount(), 1);
+    EXPECT_EQ(presets.rowText(0), "Dark");
+}
+
+TEST(PresetWindow, AHundredThousandPresetsListAndLoadAndDeleteTheLast) {
+    audio::test::TempDir dir;
+    const auto file = dir.path() / "eqpreset.ini";
+    constexpr int kRows = 100000;
+    {
+        std::ofstream out(file);
+        out << "[EqPresets]\nCount=" << kRows << "\n";
+        for (int k = 1; k <= kRows; ++k)
+            out << "[Preset" << k << "]\nName=P" << k << "\nEQ1=" << (k % 31 - 15)
+                << "\nEQ10=" << (k % 7) << "\nEQ11=" << (k % 21) << "\n";
+    }
+    EqualizerWindow eq(configOf(""));
+    PresetWindow presets(&eq, file);
+    presets.show();
+    settle(presets);
+    ASSERT_EQ(presets.rowCount(), kRows);
+    EXPECT_EQ(presets.rowText(0), "P1");
+    EXPECT_EQ(presets.rowText(kRows / 2), "P50001");
+    EXPECT_EQ(presets.rowText(kRows - 1), "P100000");
+    presets.selectRow(kRows - 1);
+    QTest::mouseClick(presets.btnLoad, Qt::LeftButton);
+    EXPECT_EQ(presets.PresetName->text(), "P100000");
+    EXPECT_EQ(eq.bandSliders[0]->value(), 100000 % 31 - 15);
+    EXPECT_EQ(eq.bandSliders[9]->value(), 100000 % 7);
+    EXPECT_EQ(eq.Trackbar11->value(), 100000 % 21);
+    QTest::mouseClick(presets.btnDelete, Qt::LeftButton);
+    settle(presets);
+    ASSERT_EQ(presets.rowCount(), kRows - 1);
+    EXPECT_EQ(presets.rowText(kRows - 2), "P99999");
+    EXPECT_NE(readAll(file).find("[EqPresets]\nCount=99999\n"), std::string::npos);
 }
 
 TEST(PresetWindow, AFailedSaveIsSaidAndKeepsTheFile) {
@@ -278,13 +320,15 @@ TEST(PresetWindow, AFailedSaveIsSaidAndKeepsTheFile) {
     EqualizerWindow eq(configOf(""));
     PresetWindow presets(&eq, file);
     presets.show();
+    settle(presets);
     presets.PresetName->setText("New");
     QTest::mouseClick(presets.btnSave, Qt::LeftButton);
+    settle(presets);
     ui::setMessagePresenter({});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("Can not save the presets: ")) << shown[0].toStdString();
     EXPECT_EQ(readAll(file), "[EqPresets]\nCount=1\n[Preset1]\nName=Old\n");
-    EXPECT_EQ(presets.PresetList->count(), 1);
+    EXPECT_EQ(presets.rowCount(), 1);
 }
 
 } // namespace

@@ -136,6 +136,62 @@ TEST(PresetFile, ANameStaysOnItsLine) {
               (std::vector<std::string>{"Preset1", "EqPresets"}));
 }
 
+TEST(PresetFile, AHundredThousandPresetsAreReadAndDeletedWithTheirValues) {
+    constexpr int kRows = 100000;
+    std::string text = "[EqPresets]\nCount=" + std::to_string(kRows) + "\n";
+    for (int k = 1; k <= kRows; ++k) {
+        if (k == 60000) continue; // a row without a section: "no name", all 0
+        // Rows 500 and 501 share a name; one header is in capitals.
+        std::ostringstream s;
+        s << (k == 42 ? "[PRESET" : "[Preset") << k << "]\nName=";
+        if (k == 500 || k == 501)
+            s << "Twin";
+        else
+            s << 'P' << k;
+        s << "\nEQ1=" << k % 31 - 15 << "\nEQ10=" << k % 7 << "\nEQ11=" << k % 21 << "\n";
+        text += s.str();
+    }
+    // A second [Preset777] later in the file: the first one counts.
+    text += "[Preset777]\nName=Shadow\nEQ1=9\n";
+    ProfileFile f = ProfileFile::parse(text);
+
+    const std::vector<Preset> all = readAllPresets(f);
+    ASSERT_EQ(all.size(), std::size_t(kRows));
+    EXPECT_EQ(presetNames(f).size(), std::size_t(kRows));
+    const auto check = [&](int k, const std::string& name, int eq1, int eq10, int reverb) {
+        const Preset& p = all[std::size_t(k - 1)];
+        EXPECT_EQ(p.name, name) << k;
+        EXPECT_EQ(p.bands[0], eq1) << k;
+        EXPECT_EQ(p.bands[1], 0) << k;
+        EXPECT_EQ(p.bands[9], eq10) << k;
+        EXPECT_EQ(p.reverb, reverb) << k;
+    };
+    check(1, "P1", 1 - 15, 1, 1);
+    check(42, "P42", 42 % 31 - 15, 0, 0);
+    check(500, "Twin", 500 % 31 - 15, 500 % 7, 500 % 21);
+    check(501, "Twin", 501 % 31 - 15, 501 % 7, 501 % 21);
+    check(777, "P777", 777 % 31 - 15, 0, 777 % 21);
+    check(50000, "P50000", 50000 % 31 - 15, 50000 % 7, 50000 % 21);
+    check(60000, "no name", 0, 0, 0);
+    check(kRows, "P100000", kRows % 31 - 15, kRows % 7, kRows % 21);
+
+    // A save under the twins' name replaces the first of them.
+    std::vector<std::string> rows = presetNames(f);
+    EXPECT_EQ(savePreset(f, rows, preset("TWIN", 3, 4)), 500);
+    // Deleting the first row moves every other one up by one.
+    deletePreset(f, kRows, 1);
+    const ProfileFile reread = ProfileFile::parse(f.text());
+    const std::vector<Preset> after = readAllPresets(reread);
+    ASSERT_EQ(after.size(), std::size_t(kRows - 1));
+    EXPECT_EQ(after[0].name, "P2");
+    EXPECT_EQ(after[498].name, "TWIN");
+    EXPECT_EQ(after[499].name, "Twin");
+    EXPECT_EQ(after[59998].name, "no name");
+    EXPECT_EQ(after.back().name, "P100000");
+    EXPECT_EQ(after.back().reverb, kRows % 21);
+    EXPECT_EQ(reread.keys("Preset100000"), std::vector<std::string>{});
+}
+
 std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;

@@ -4,12 +4,17 @@
 #include "ui/Messages.h"
 
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QScreen>
+#include <QStringListModel>
+#include <QTimer>
 
 using namespace velmora;
 
 namespace {
 constexpr int kTop = ui::TitlePanel::kHeight;
+// A run of the worker longer than this shows Save and Delete disabled.
+constexpr int kBusyLookMs = 100;
 
 QPushButton* makeButton(const QString& text, QWidget* parent, QRect place) {
     auto* b = new QPushButton(text, parent);
@@ -31,9 +36,14 @@ PresetWindow::PresetWindow(EqualizerWindow* equalizer, std::filesystem::path fil
     PresetName = new QLineEdit(QString::fromUtf8(equalizer::kUnnamedPreset), b);
     PresetName->setObjectName("PresetName");
     PresetName->setGeometry(QRect(44, 31, 187, 20).translated(0, -kTop));
-    PresetList = new QListWidget(b);
+    model_ = new QStringListModel(this);
+    PresetList = new QListView(b);
     PresetList->setObjectName("PresetList");
+    PresetList->setModel(model_);
+    PresetList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PresetList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of text: the view lays out 100,000 rows at once.
+    PresetList->setUniformItemSizes(true);
     PresetList->setGeometry(QRect(8, 55, 137, 161).translated(0, -kTop));
     btnLoad = makeButton("Load", b, QRect(156, 55, 75, 25));
     btnSave = makeButton("Save", b, QRect(156, 85, 75, 25));
@@ -41,6 +51,18 @@ PresetWindow::PresetWindow(EqualizerWindow* equalizer, std::filesystem::path fil
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    busyLook_ = new QTimer(this);
+    busyLook_->setSingleShot(true);
+    busyLook_->setInterval(kBusyLookMs);
+    connect(busyLook_, &QTimer::timeout, this, [this] {
+        btnSave->setEnabled(false);
+        btnDelete->setEnabled(false);
+    });
+}
+
+PresetWindow::~PresetWindow() {
+    // A save or delete under way finishes; its result is not shown.
+    if (worker_.joinable()) worker_.join();
 }
 
 void PresetWindow::showEvent(QShowEvent* event) {
@@ -52,19 +74,82 @@ void PresetWindow::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
 }
 
-std::vector<std::string> PresetWindow::rows() const {
-    std::vector<std::string> out;
-    out.reserve(std::size_t(PresetList->count()));
-    for (int r = 0; r < PresetList->count(); ++r)
-        out.push_back(PresetList->item(r)->text().toStdString());
-    return out;
+int PresetWindow::rowCount() const {
+    return model_->rowCount();
 }
 
+QString PresetWindow::rowText(int row) const {
+    return model_->data(model_->index(row), Qt::DisplayRole).toString();
+}
+
+void PresetWindow::selectRow(int row) {
+    PresetList->setCurrentIndex(model_->index(row));
+}
+
+int PresetWindow::selectedRow() const {
+    const QModelIndex current = PresetList->currentIndex();
+    if (!current.isValid() || !PresetList->selectionModel()->isSelected(current)) return -1;
+    return current.row();
+}
+
+void PresetWindow::runOnWorker(Job job) {
+    running_ = true;
+    busyLook_->start();
+    worker_ = std::thread([this, job = std::move(job)] {
+        Outcome outcome = job();
+        // Queued to the UI thread; dropped if the window is gone by then
+        // (its destructor joins this thread first).
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PresetWindow::finish(Outcome outcome) {
+    if (worker_.joinable()) worker_.join(); // it has posted its result: it is ending
+    running_ = false;
+    busyLook_->stop();
+    btnSave->setEnabled(true);
+    btnDelete->setEnabled(true);
+    presets_ = std::move(outcome.presets);
+    model_->setStringList(outcome.names);
+    if (!outcome.error.empty()) reportFailure(outcome.error);
+    emit listFilled();
+    if (fillPending_) {
+        fillPending_ = false;
+        FillList();
+    }
+}
+
+namespace {
+
+// The list's names, made on the worker.
+QStringList namesOf(const std::vector<equalizer::Preset>& presets) {
+    QStringList names;
+    names.reserve(qsizetype(presets.size()));
+    for (const equalizer::Preset& p : presets)
+        names.push_back(QString::fromStdString(p.name));
+    return names;
+}
+
+} // namespace
+
 void PresetWindow::FillList() {
-    PresetList->clear();
-    if (store_.path().empty()) return;
-    for (const std::string& name : store_.names())
-        PresetList->addItem(QString::fromStdString(name));
+    if (running_) {
+        fillPending_ = true;
+        return;
+    }
+    if (store_.path().empty()) {
+        presets_.reset();
+        model_->setStringList({});
+        emit listFilled();
+        return;
+    }
+    runOnWorker([store = store_] {
+        auto presets = std::make_shared<const Presets>(store.loadAll());
+        QStringList names = namesOf(*presets);
+        return Outcome{std::move(presets), std::move(names), {}};
+    });
 }
 
 void PresetWindow::reportFailure(const std::string& reason) {
@@ -73,10 +158,10 @@ void PresetWindow::reportFailure(const std::string& reason) {
 }
 
 void PresetWindow::btnLoadClick() {
-    const int row = PresetList->currentRow();
-    if (row < 0 || !PresetList->currentItem()->isSelected() || !equalizer_) return;
-    const equalizer::Preset p = store_.load(row + 1);
-    PresetName->setText(PresetList->item(row)->text());
+    const int row = selectedRow();
+    if (row < 0 || !equalizer_ || !presets_ || row >= int(presets_->size())) return;
+    const equalizer::Preset& p = (*presets_)[std::size_t(row)];
+    PresetName->setText(rowText(row));
     // Each slider's own handler applies its change; the gain slider stays.
     for (int j = 0; j < equalizer::kBandCount; ++j)
         equalizer_->bandSliders[std::size_t(j)]->setValue(p.bands[std::size_t(j)]);
@@ -84,21 +169,36 @@ void PresetWindow::btnLoadClick() {
 }
 
 void PresetWindow::btnSaveClick() {
-    if (!equalizer_ || store_.path().empty()) return;
+    if (!equalizer_ || store_.path().empty() || running_) return;
     const equalizer::SliderPositions s = equalizer_->sliderPositions();
     equalizer::Preset p;
     p.name = PresetName->text().toStdString();
     p.bands = s.bands;
     p.reverb = s.reverb;
-    std::string error;
-    if (!store_.save(rows(), p, &error)) reportFailure(error);
-    FillList();
+    runOnWorker([store = store_, shown = presets_, p]() mutable {
+        // The rows as the list shows them.
+        std::vector<std::string> rows;
+        if (shown) {
+            rows.reserve(shown->size());
+            for (const equalizer::Preset& row : *shown)
+                rows.push_back(row.name);
+        }
+        Outcome outcome;
+        store.save(rows, p, &outcome.error);
+        outcome.presets = std::make_shared<const Presets>(store.loadAll());
+        outcome.names = namesOf(*outcome.presets);
+        return outcome;
+    });
 }
 
 void PresetWindow::btnDeleteClick() {
-    const int row = PresetList->currentRow();
-    if (row < 0 || !PresetList->currentItem()->isSelected() || store_.path().empty()) return;
-    std::string error;
-    if (!store_.remove(PresetList->count(), row + 1, &error)) reportFailure(error);
-    FillList();
+    const int row = selectedRow();
+    if (row < 0 || store_.path().empty() || running_) return;
+    runOnWorker([store = store_, count = rowCount(), row]() mutable {
+        Outcome outcome;
+        store.remove(count, row + 1, &outcome.error);
+        outcome.presets = std::make_shared<const Presets>(store.loadAll());
+        outcome.names = namesOf(*outcome.presets);
+        return outcome;
+    });
 }
