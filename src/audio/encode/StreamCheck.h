@@ -9,7 +9,8 @@
 //   - MP3: MPEG audio frames one after another from the start (after an
 //     ID3v2 tag) to the end (before an ID3v1 tag), the last one complete, and
 //     the byte count of the LAME/Xing header, where there is one, equal to
-//     what is on disk;
+//     what is on disk (a file that lost exactly its ID3v1 tag looks whole;
+//     the player's command lines write no tags);
 //   - Ogg: pages one after another to the end, the last one complete, and
 //     every logical stream closed by its end-of-stream page.
 // Both read the file once from its start and never hold more than a page or
