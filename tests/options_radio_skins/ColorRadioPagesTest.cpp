@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,9 +50,35 @@ void write(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
 }
 
+// A PNG file of a few bytes whose header says width x height (an empty
+// IDAT: there are no pixels to decode, only the header to read).
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    const auto crc32 = [](const std::string& bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(std::uint32_t(data.size())) + type + data + be32(crc32(type + data));
+    };
+    // 8-bit RGB, no interlace.
+    const std::string ihdr = be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") +
+           chunk("IEND", "");
+}
+
 class ColorPage : public ::testing::Test {
 protected:
+    void TearDown() override { ui::setMessagePresenter({}); }
     void SetUp() override {
+        ui::setMessagePresenter([this](QMessageBox::Icon, const QString& text) { shown << text; });
         write(dir.path() / "Skins" / "Ocean" / "skin.qss", "QWidget { background: #ff0000; }");
         write(dir.path() / "Skins" / "Extra" / "Packed.asz", "QWidget { color: #00ff00; }");
         write(dir.path() / "Skins" / "Broken" / "skin.qss", "QWidget { color: #fff; ");
@@ -68,6 +95,7 @@ protected:
     }
     test::TempDir dir{"velmora-colors"};
     vis::BuiltInVisuals visuals;
+    QStringList shown; // the messages the page showed
 };
 
 } // namespace
@@ -103,10 +131,14 @@ TEST_F(ColorPage, ANewSkinResetsHueAndSaturationAndTheActiveOneChangesNothing) {
     p->SkinBoxClick(item(*p, "Ocean"));
     EXPECT_EQ(p->skinManager().hue(), 120);
 
-    // A skin that cannot load keeps the current one and its shift.
+    // A skin that cannot load keeps the current one and its shift, and
+    // says why.
     p->SkinBoxClick(item(*p, "Broken"));
     EXPECT_EQ(p->skinManager().skinName(), "Ocean");
     EXPECT_EQ(p->sTrackBarHue->value(), 120);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("The skin \"Broken\" cannot be use")) << shown[0].toStdString();
+    shown.clear();
 
     // A packed skin of a subfolder loads, and hue and saturation go to 0.
     p->SkinBoxClick(item(*p, "Packed.asz"));
@@ -133,6 +165,64 @@ TEST_F(ColorPage, ANewSkinResetsHueAndSaturationAndTheActiveOneChangesNothing) {
     ASSERT_EQ(p->SkinBox->count(), 2);
     p->SkinBoxClick(item(*p, skins::kNoExternalSkins));
     EXPECT_EQ(p->skinManager().skinName(), skins::kBuiltInStoredName);
+}
+
+TEST_F(ColorPage, ASkinPastTheLimitsIsRefusedWithAMessageAndTheOldSkinStays) {
+    std::string huge = "QWidget { color: #123456; }\n";
+    huge.resize(2 * 1024 * 1024, ' ');
+    write(dir.path() / "Skins" / "Huge" / "skin.qss", huge);
+    write(dir.path() / "Skins" / "Giant" / "skin.qss", "QPushButton { image: url(giant.png); }");
+    write(dir.path() / "Skins" / "Giant" / "giant.png", pngHeaderOnly(10000, 10000));
+    write(dir.path() / "Skins" / "Fine" / "skin.qss", "QPushButton { image: url(fine.png); }");
+    QImage fine(8192, 16, QImage::Format_RGB32);
+    fine.fill(Qt::blue);
+    ASSERT_TRUE(fine.save(QString::fromStdString((dir.path() / "Skins/Fine/fine.png").string())));
+
+    auto p = page("[Options]\nLoadSkins=Ocean\n");
+    p->pageShown();
+    const QString oceanSheet = qApp->styleSheet();
+    struct Case {
+        const char* skin;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Huge", "The skin \"Huge\" cannot be used: its style sheet skin.qss is 2 MiB, more than "
+                 "the 1 MiB a skin's style sheet may have. The current skin stays."},
+        {"Giant", "The skin \"Giant\" cannot be used: its picture giant.png is 10000 x 10000 "
+                  "pixels, more than the 8192 a side a skin's picture may have. The current "
+                  "skin stays."},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        p->SkinBoxClick(item(*p, c.skin));
+        EXPECT_EQ(shown, QStringList{c.says});
+        EXPECT_EQ(p->skinManager().skinName(), "Ocean") << c.skin;
+        EXPECT_EQ(qApp->styleSheet(), oceanSheet) << c.skin;
+    }
+    // A picture at the limit is taken, without a word.
+    shown.clear();
+    p->SkinBoxClick(item(*p, "Fine"));
+    EXPECT_EQ(p->skinManager().skinName(), "Fine");
+    EXPECT_TRUE(shown.isEmpty());
+
+    // At start: the built-in look, one problem to report, and the stored
+    // name kept for config.ini (the skin may be mended).
+    for (const char* skin : {"Huge", "Giant"}) {
+        shown.clear();
+        auto started = page(std::string("[Options]\nLoadSkins=") + skin + "\n");
+        EXPECT_EQ(started->skinManager().skinName(), skins::kBuiltInStoredName);
+        EXPECT_TRUE(shown.isEmpty()) << "said once, by the program, with its start-up problems";
+        EXPECT_TRUE(QString::fromStdString(started->startupProblem())
+                        .startsWith(QString("The skin \"%1\" cannot be used: its ").arg(skin)))
+            << started->startupProblem();
+        EXPECT_TRUE(QString::fromStdString(started->startupProblem())
+                        .endsWith("The built-in skin is used instead."));
+        ConfigValues values;
+        started->writeConfig(values);
+        EXPECT_EQ(values.text(ConfigKey::OptionsLoadSkins), skin);
+    }
+    // A stored skin that is not there is no problem to report.
+    EXPECT_TRUE(page("[Options]\nLoadSkins=Elsewhere\n")->startupProblem().empty());
 }
 
 TEST_F(ColorPage, ASwatchColourReachesItsRendererTheEqualizerAndConfig) {

@@ -17,6 +17,7 @@
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -114,4 +115,33 @@ TEST(ProgramColours, ASkinChangedWhileTheWindowsAreOpenLooksAsAStartInIt) {
             EXPECT_TRUE(live[i] == started[i]) << c.what << ", window " << i;
     }
     ui::setMessagePresenter({});
+}
+
+TEST(ProgramColours, AStoredSkinPastTheLimitsStartsInTheBuiltInSkinAndSaysSoOnce) {
+    test::TempDir folder("velmora-refused-skin");
+    std::string sheet = "QWidget { background: #ff0000; }\n";
+    sheet.resize(2 * 1024 * 1024, ' ');
+    std::filesystem::create_directories(folder.path() / "Skins/Huge");
+    std::ofstream(folder.path() / "Skins/Huge/skin.qss") << sheet;
+    std::ofstream(folder.path() / "config.ini") << "[Options]\nLoadSkins=Huge\n";
+    QStringList shown;
+    ui::setMessagePresenter([&](QMessageBox::Icon, const QString& text) { shown << text; });
+    {
+        app::ProgramWindows windows({}, folder.path());
+        ASSERT_TRUE(windows.created());
+        options::ColorOptionsPage* page = windows.instances().options->colorOptionsPage();
+        EXPECT_EQ(page->skinManager().skinName(), "WMP11 (internal)");
+        EXPECT_FALSE(qApp->styleSheet().contains("#ff0000"));
+        // The start-up message comes once the event loop runs.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 1) << shown.join("\n").toStdString();
+        EXPECT_TRUE(shown[0].contains("The skin \"Huge\" cannot be used: its style sheet "
+                                      "skin.qss is 2 MiB, more than the 1 MiB"))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("The built-in skin is used instead."));
+        ASSERT_TRUE(windows.mainWindow().FormCloseQuery());
+    }
+    ui::setMessagePresenter({});
+    EXPECT_EQ(shown.size(), 1);
 }

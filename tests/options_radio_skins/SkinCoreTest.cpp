@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 using namespace velmora::options::skins;
 namespace fs = std::filesystem;
@@ -106,4 +111,76 @@ TEST(SkinList, LoadingResolvesImagesAndReadsThePaletteOrSaysWhy) {
     touch(skin / "skin.qss", "QPushButton { color: #fff; ");
     EXPECT_FALSE(loadSkin(*findSkin("Ocean", {dir.path() / "Skins"}), error));
     EXPECT_NE(error.find("braces"), std::string::npos) << error;
+}
+
+TEST(SkinList, ASkinPastTheLimitsIsRefusedBeforeItIsReadWhole) {
+    velmora::test::TempDir dir("velmora-skin-limits");
+    const fs::path skins = dir.path() / "Skins";
+    // A sheet of n bytes (a valid one: braces match).
+    const auto sheetOf = [](std::size_t n, const std::string& head = {}) {
+        std::string s = head + "QWidget { color: #000; }\n";
+        s.resize(std::max(n, s.size()), ' ');
+        return s;
+    };
+    const auto sparse = [](const fs::path& p, std::uintmax_t size) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p).close();
+        fs::resize_file(p, size);
+    };
+    touch(skins / "Huge" / "skin.qss", sheetOf(2 * 1024 * 1024));
+    touch(skins / "AtLimit" / "skin.qss", sheetOf(1024 * 1024));
+    touch(skins / "Packed.asz", sheetOf(1024 * 1024 + 1));
+    touch(skins / "Palette" / "skin.qss");
+    touch(skins / "Palette" / "palette.ini", std::string(1024 * 1024 + 10, ';'));
+    touch(skins / "BigPicture" / "skin.qss", "QWidget { image: url(big.png); }");
+    sparse(skins / "BigPicture" / "big.png", 16 * 1024 * 1024 + 1);
+    touch(skins / "Pictures" / "skin.qss",
+          "QWidget { image: url(ok.png); border-image: url('gone.png'); }");
+    sparse(skins / "Pictures" / "ok.png", 16 * 1024 * 1024);
+    touch(skins / "Fifo" / "skin.qss", "QWidget { image: url(pipe.png); }");
+    ASSERT_EQ(::mkfifo((skins / "Fifo" / "pipe.png").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        const char* reason; // empty: the skin loads
+    };
+    const Case cases[] = {
+        {"Huge", "its style sheet skin.qss is 2 MiB, more than the 1 MiB a skin's style sheet"},
+        {"AtLimit", ""},
+        {"Packed", "its style sheet Packed.asz is 1048577 bytes, more than the 1 MiB"},
+        {"Palette",
+         "its palette palette.ini is 1048586 bytes, more than the 1 MiB a skin's palette"},
+        {"BigPicture",
+         "its picture big.png is 16777217 bytes, more than the 16 MiB a skin's picture"},
+        {"Pictures", ""}, // at the limit, and one that is not there
+        {"Fifo", "its picture pipe.png is not a file"},
+    };
+    for (const Case& c : cases) {
+        const auto files = findSkin(c.name, {skins});
+        ASSERT_TRUE(files) << c.name;
+        std::string error;
+        const auto loaded = loadSkin(*files, error);
+        EXPECT_EQ(bool(loaded), std::string(c.reason).empty()) << c.name << ": " << error;
+        if (!loaded) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        }
+    }
+
+    // Width and height come from the measure: past 8192 a side is refused.
+    const auto files = findSkin("Pictures", {skins});
+    for (const auto& [w, h, ok] : {std::tuple{8192, 8192, true}, std::tuple{8193, 10, false},
+                                   std::tuple{10, 10000, false}}) {
+        std::string error;
+        const auto loaded = loadSkin(*files, error, [&](const fs::path& p) {
+            EXPECT_EQ(p.filename(), "ok.png"); // only pictures that are there
+            return std::optional(std::pair{w, h});
+        });
+        EXPECT_EQ(bool(loaded), ok) << w << " x " << h << ": " << error;
+        if (!ok) {
+            EXPECT_NE(error.find("its picture ok.png is " + std::to_string(w) + " x " +
+                                 std::to_string(h) + " pixels, more than the 8192 a side"),
+                      std::string::npos)
+                << error;
+        }
+    }
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -42,13 +45,92 @@ std::vector<fs::directory_entry> entriesOf(const fs::path& folder) {
     return out;
 }
 
-bool readAll(const fs::path& p, std::string& text) {
+// Reads at most `limit` + 1 bytes (a file that grew since its size was
+// checked is still caught).
+bool readAll(const fs::path& p, std::string& text, std::uintmax_t limit) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
+    text.assign(std::size_t(limit + 1), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
     if (in.bad()) return false;
-    text = s.str();
+    text.resize(std::size_t(in.gcount()));
+    return true;
+}
+
+std::string mib(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMiB = 1024 * 1024;
+    if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(kMiB));
+    // Just past a whole number: the bytes say more than "1.0 MiB".
+    if (std::uintmax_t(std::llround(double(bytes) / double(kMiB) * 10)) % 10 == 0)
+        return std::to_string(bytes) + " bytes";
+    return text;
+}
+
+// A file's name as the message shows it: relative to the skin's folder
+// when it is inside it.
+std::string shownName(const fs::path& p, const fs::path& folder) {
+    const fs::path relative = p.lexically_relative(folder);
+    if (!relative.empty() && *relative.begin() != "..") return relative.string();
+    return p.string();
+}
+
+// A sheet or palette file within kMaxSheetBytes, read; otherwise the reason.
+bool readSmallFile(const fs::path& p, const std::string& what, const fs::path& folder,
+                   std::string& text, std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(p, ec);
+    if (!ec && size > kMaxSheetBytes) {
+        error = "its " + what + " " + shownName(p, folder) + " is " + mib(size) +
+                ", more than the " + mib(kMaxSheetBytes) + " a skin's " + what + " may have";
+        return false;
+    }
+    if (!readAll(p, text, kMaxSheetBytes)) {
+        error = "cannot read " + p.string();
+        return false;
+    }
+    if (text.size() > kMaxSheetBytes) {
+        error = "its " + what + " " + shownName(p, folder) + " is more than the " +
+                mib(kMaxSheetBytes) + " a skin's " + what + " may have";
+        return false;
+    }
+    return true;
+}
+
+// The pictures a sheet names: each one that is there must be a plain file
+// within the limits.
+bool checkPictures(const std::vector<std::string>& targets, const fs::path& folder,
+                   const PictureMeasure& measure, std::string& error) {
+    std::set<std::string> seen;
+    for (const std::string& target : targets) {
+        if (!seen.insert(target).second) continue;
+        const fs::path p(target);
+        std::error_code ec;
+        const fs::file_status status = fs::status(p, ec);
+        if (ec || !fs::exists(status)) continue;
+        const std::string name = "its picture " + shownName(p, folder);
+        // A device or a pipe would be read without end.
+        if (!fs::is_regular_file(status)) {
+            error = name + " is not a file";
+            return false;
+        }
+        const std::uintmax_t size = fs::file_size(p, ec);
+        if (!ec && size > kMaxPictureBytes) {
+            error = name + " is " + mib(size) + ", more than the " + mib(kMaxPictureBytes) +
+                    " a skin's picture may have";
+            return false;
+        }
+        if (!measure) continue;
+        const auto dimensions = measure(p);
+        if (dimensions &&
+            (dimensions->first > kMaxPictureSide || dimensions->second > kMaxPictureSide)) {
+            error = name + " is " + std::to_string(dimensions->first) + " x " +
+                    std::to_string(dimensions->second) + " pixels, more than the " +
+                    std::to_string(kMaxPictureSide) + " a side a skin's picture may have";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -145,7 +227,8 @@ std::vector<std::pair<std::string, std::string>> parsePalette(const std::string&
     return out;
 }
 
-std::string resolveUrls(const std::string& sheet, const fs::path& folder) {
+std::string resolveUrls(const std::string& sheet, const fs::path& folder,
+                        std::vector<std::string>* targets) {
     std::string out;
     std::size_t at = 0;
     while (true) {
@@ -163,6 +246,7 @@ std::string resolveUrls(const std::string& sheet, const fs::path& folder) {
         }
         if (!target.empty() && target[0] != '/' && target[0] != ':')
             target = (folder / target).string();
+        if (targets && !target.empty() && target[0] != ':') targets->push_back(target);
         if (quote) out += quote;
         out += target;
         if (quote) out += quote;
@@ -173,24 +257,23 @@ std::string resolveUrls(const std::string& sheet, const fs::path& folder) {
     return out;
 }
 
-std::optional<LoadedSkin> loadSkin(const SkinFiles& files, std::string& error) {
+std::optional<LoadedSkin> loadSkin(const SkinFiles& files, std::string& error,
+                                   const PictureMeasure& measure) {
     LoadedSkin skin;
-    if (!readAll(files.sheet, skin.sheet)) {
-        error = "cannot read " + files.sheet.string();
+    if (!readSmallFile(files.sheet, "style sheet", files.folder, skin.sheet, error))
         return std::nullopt;
-    }
     if (std::count(skin.sheet.begin(), skin.sheet.end(), '{') !=
         std::count(skin.sheet.begin(), skin.sheet.end(), '}')) {
         error = files.sheet.string() + " is not a style sheet (its braces do not match)";
         return std::nullopt;
     }
-    skin.sheet = resolveUrls(skin.sheet, files.folder);
+    std::vector<std::string> pictures;
+    skin.sheet = resolveUrls(skin.sheet, files.folder, &pictures);
+    if (!checkPictures(pictures, files.folder, measure, error)) return std::nullopt;
     if (!files.palette.empty()) {
         std::string text;
-        if (!readAll(files.palette, text)) {
-            error = "cannot read " + files.palette.string();
+        if (!readSmallFile(files.palette, "palette", files.folder, text, error))
             return std::nullopt;
-        }
         skin.palette = parsePalette(text);
     }
     return skin;

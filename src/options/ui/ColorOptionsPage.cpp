@@ -3,6 +3,7 @@
 #include "options/skins/SkinList.h"
 #include "options/ui/SkinManager.h"
 #include "platform/AppPaths.h"
+#include "ui/Messages.h"
 #include "vis/BuiltInVisuals.h"
 
 #include <QColorDialog>
@@ -60,10 +61,14 @@ ColorOptionsPage::ColorOptionsPage(const OptionsContext& context, QWidget* paren
     // The skin first (its before-change hook puts hue and saturation to 0),
     // then the stored hue and saturation through their bars.
     connect(skins_, &SkinManager::beforeSkinChange, this, &ColorOptionsPage::resetHueAndSaturation);
-    // A stored skin that is not there (yet) shows the built-in look, and its
-    // name is kept for config.ini until another skin is chosen.
+    // A stored skin that is not there (yet) or cannot be used shows the
+    // built-in look, and its name is kept for config.ini until another skin
+    // is chosen. One that is there but refused is said once, with the
+    // program's other start-up problems.
     const std::string stored = config.text(ConfigKey::OptionsLoadSkins);
     if (!skins_->setSkinName(stored)) {
+        if (skins_->lastFailure() == SkinManager::Failure::Refused)
+            startupProblem_ = skins_->lastProblem() + " The built-in skin is used instead.";
         skins_->setSkinName(skins::kBuiltInStoredName);
         missingSkinName_ = stored;
     }
@@ -171,7 +176,14 @@ void ColorOptionsPage::SkinBoxClick(QListWidgetItem* item) {
     if (!item) return;
     const std::string name = item->text().toStdString();
     if (name == skins::kNoExternalSkins || skins_->isCurrent(name)) return;
-    if (skins_->setSkinName(name)) missingSkinName_.clear();
+    if (skins_->setSkinName(name)) {
+        missingSkinName_.clear();
+        return;
+    }
+    // The current skin stays; the user hears why the chosen one did not come.
+    ui::showMessage(QMessageBox::Warning,
+                    QString::fromStdString(skins_->lastProblem() + " The current skin stays."),
+                    this);
 }
 
 void ColorOptionsPage::resetHueAndSaturation() {

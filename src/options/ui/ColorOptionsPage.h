@@ -59,6 +59,9 @@ public:
     void sTrackBarHueChange(int position);
     void sTrackBarSatChange(int position);
     SkinManager& skinManager() { return *skins_; }
+    // Why the skin stored in config.ini was not used (it is there but was
+    // refused), for the start-up message; empty when there is nothing to say.
+    const std::string& startupProblem() const { return startupProblem_; }
 
     QSlider* sTrackBarHue;
     QSlider* sTrackBarSat;
@@ -77,6 +80,7 @@ private:
     std::array<ColourValue, kSwatches> colours_{};
     int checkedMode_ = 0;
     std::string missingSkinName_; // the stored skin when it could not be loaded
+    std::string startupProblem_;
     ColourChooser chooser_;
     std::function<void(ColourValue)> indicatorTarget_;
 };

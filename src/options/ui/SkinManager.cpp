@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QMetaEnum>
 #include <QPalette>
 #include <QStyle>
@@ -32,6 +33,14 @@ LoadedSkin builtInSkin() {
     return skin;
 }
 
+// The picture's size from its header: QImageReader reads no pixels for it.
+std::optional<std::pair<int, int>> pictureSize(const std::filesystem::path& path) {
+    QImageReader reader(QString::fromStdString(path.string()));
+    const QSize size = reader.size();
+    if (!size.isValid()) return std::nullopt;
+    return std::make_pair(size.width(), size.height());
+}
+
 } // namespace
 
 SkinManager::SkinManager(std::vector<std::filesystem::path> skinFolders, QObject* parent)
@@ -47,6 +56,8 @@ bool SkinManager::setSkinName(const std::string& name) {
     const auto files = findSkin(name, folders_);
     LoadedSkin skin;
     if (!files) {
+        failure_ = Failure::NotFound;
+        problem_ = "The skin \"" + name + "\" was not found.";
         std::fprintf(stderr, "velmora: the skin \"%s\" was not found; the current skin stays\n",
                      name.c_str());
         return false;
@@ -55,8 +66,10 @@ bool SkinManager::setSkinName(const std::string& name) {
         skin = builtInSkin();
     } else {
         std::string error;
-        auto loaded = loadSkin(*files, error);
+        auto loaded = loadSkin(*files, error, &pictureSize);
         if (!loaded) {
+            failure_ = Failure::Refused;
+            problem_ = "The skin \"" + name + "\" cannot be used: " + error + ".";
             std::fprintf(stderr,
                          "velmora: the skin \"%s\" cannot be used (%s); the current "
                          "skin stays\n",
@@ -65,6 +78,8 @@ bool SkinManager::setSkinName(const std::string& name) {
         }
         skin = std::move(*loaded);
     }
+    failure_ = Failure::None;
+    problem_.clear();
     emit beforeSkinChange();
     name_ = files->builtIn ? std::string(kBuiltInStoredName) : name;
     loaded_ = std::move(skin);

@@ -25,8 +25,16 @@ public:
     bool isCurrent(const std::string& name) const;
     // Loads and applies a skin: beforeSkinChange first (its handler resets
     // hue and saturation), then the new look. A skin that cannot be loaded
-    // leaves the current one, and the reason goes to standard error.
+    // (not found, unreadable, or past the limits of options/skins/SkinList.h,
+    // its pictures' sizes read from their headers) leaves the current one;
+    // lastFailure() and lastProblem() say why, and the reason goes to
+    // standard error too.
     bool setSkinName(const std::string& name);
+    enum class Failure { None, NotFound, Refused };
+    Failure lastFailure() const { return failure_; }
+    // A sentence naming the skin and what is wrong with it; empty after a
+    // skin was set.
+    const std::string& lastProblem() const { return problem_; }
     int hue() const { return hue_; }
     int saturation() const { return saturation_; }
     void setHue(int hue);               // 0 .. 360
@@ -46,6 +54,8 @@ private:
     std::vector<std::filesystem::path> folders_;
     std::string name_;
     skins::LoadedSkin loaded_;
+    Failure failure_ = Failure::None;
+    std::string problem_;
     int hue_ = 0, saturation_ = 0;
     qint64 lastApplyUs_ = 0;
 };
