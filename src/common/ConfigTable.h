@@ -154,6 +154,8 @@ public:
     std::int32_t integer(ConfigKey key) const;
     bool boolean(ConfigKey key) const;
     std::string text(ConfigKey key) const;
+    // The same keys hold the same values (what the background save compares).
+    bool operator==(const ConfigValues&) const = default;
 
 private:
     std::array<std::optional<ConfigValue>, kConfigKeyCount> values_{};

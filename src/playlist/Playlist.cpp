@@ -46,6 +46,11 @@ void Playlist::changed() {
     if (listener_) listener_();
 }
 
+void Playlist::contentChanged() {
+    ++revision_;
+    changed();
+}
+
 void Playlist::endUpdate() {
     if (updateDepth_ > 0 && --updateDepth_ == 0 && pendingChange_) changed();
 }
@@ -58,14 +63,14 @@ void Playlist::AddEntry(std::string_view path, std::string_view title, std::uint
     row.setExt(ext);
     row.havetag = havetag ? 1 : 0;
     rows_.push_back(std::move(row));
-    changed();
+    contentChanged();
 }
 
 void Playlist::DeleteEntry(int index) {
     if (!valid(index)) return;
     rows_.erase(rows_.begin() + index);
     if (itemIndex_ >= count()) itemIndex_ = count() - 1;
-    changed();
+    contentChanged();
 }
 
 void Playlist::AddFile(std::string_view path) {
@@ -175,7 +180,7 @@ void Playlist::RemoveSelected() {
     int a = itemIndex_;
     {
         UpdateGuard guard(*this);
-        std::erase_if(rows_, [](const Row& r) { return r.selected; });
+        if (std::erase_if(rows_, [](const Row& r) { return r.selected; }) > 0) ++revision_;
         changed();
     }
     if (a > count() - 1) a = count() - 1;
@@ -184,6 +189,7 @@ void Playlist::RemoveSelected() {
 }
 
 void Playlist::RemoveAll() {
+    if (!rows_.empty()) ++revision_;
     rows_.clear();
     rows_.shrink_to_fit();
     CurrentSong = -1;
@@ -194,7 +200,7 @@ void Playlist::RemoveAll() {
 void Playlist::exchangeRows(int a, int b) {
     if (!valid(a) || !valid(b) || a == b) return;
     std::swap(rows_[a], rows_[b]);
-    changed();
+    contentChanged();
 }
 
 void Playlist::dragOver(int c) {
@@ -213,7 +219,7 @@ int Playlist::dropMove(int from, int to) {
     rows_.erase(rows_.begin() + source);
     const int result = to < from ? to : to - 1;
     if (itemIndex_ == from) itemIndex_ = result;
-    changed();
+    contentChanged();
     return result;
 }
 
@@ -237,7 +243,7 @@ void Playlist::ShuffleList(std::mt19937& rng) {
         }
         itemIndex_ = CurrentSong;
     }
-    changed();
+    contentChanged();
 }
 
 std::vector<std::string> Playlist::copyFileList() const {

@@ -99,6 +99,10 @@ public:
     void beginUpdate() { ++updateDepth_; }
     void endUpdate();
     void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // Moves on every change of what a playlist file holds: rows added,
+    // removed or reordered. Selection, focus and the artist and title worked
+    // out for drawing (a cache the next add or save writes along) leave it.
+    std::uint64_t revision() const { return revision_; }
 
     int CurrentSong = -1;
     int Format = FormatFileNames;
@@ -124,12 +128,14 @@ private:
         void setExt(std::string_view text);
     };
     void changed();
+    void contentChanged(); // ++revision_, then changed()
 
     std::vector<Row> rows_;
     int itemIndex_ = -1;
     int selectState_ = 0;
     int updateDepth_ = 0;
     bool pendingChange_ = false;
+    std::uint64_t revision_ = 0;
     std::function<void()> listener_;
 };
 

@@ -200,6 +200,7 @@ PlaylistWindow::PlaylistWindow(const std::filesystem::path& appDir, const Config
     }
     if (list_.empty()) list_.CurrentSong = -1;
     list_.setItemIndex(list_.CurrentSong);
+    storedRevision_ = list_.revision();
     QStringList arguments;
     for (const std::string& f : files)
         arguments << QString::fromStdString(f);

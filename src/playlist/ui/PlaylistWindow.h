@@ -59,6 +59,9 @@ public:
     bool savePlaylistAtExit();
     // Why the list kept between runs could not be read at creation (empty if it was).
     const std::string& startupReadProblem() const { return startupReadProblem_; }
+    // The list's content revision right after Playlist.vpl was read at
+    // creation (before the command line's files): what that file holds.
+    std::uint64_t storedRevision() const { return storedRevision_; }
 
     // The window works out artist and title with its own four tag readers;
     // tracker-module names come from the loader the engine's owner gives.
@@ -182,4 +185,5 @@ private:
     QStringList queuedDrops_;
     QElapsedTimer scanClock_;
     std::string startupReadProblem_;
+    std::uint64_t storedRevision_ = 0;
 };
