@@ -406,9 +406,7 @@ bool MainWindow::initRecording() {
     return true;
 }
 
-bool MainWindow::FormCloseQuery() {
-    // The playlist is saved first, then every window's settings in table order.
-    if (instances_.playlist) instances_.playlist->savePlaylistAtExit();
+ConfigValues MainWindow::collectConfig() const {
     ConfigValues values;
     writeConfig(values);
     if (instances_.equalizer) instances_.equalizer->writeConfig(values);
@@ -419,6 +417,15 @@ bool MainWindow::FormCloseQuery() {
     if (outputRateReplaced_)
         values.setInteger(ConfigKey::OptionsFrequency, std::int32_t(outputFreq));
     if (instances_.options) instances_.options->writeConfig(values);
+    return values;
+}
+
+bool MainWindow::FormCloseQuery() {
+    // No background write runs beside the exit save, nor after it.
+    if (autosave_) autosave_->finish();
+    // The playlist is saved first, then every window's settings in table order.
+    if (instances_.playlist) instances_.playlist->savePlaylistAtExit();
+    const ConfigValues values = collectConfig();
     std::string error;
     if (!writeConfigFile(configPath(), values, &error)) {
         ui::showMessage(QMessageBox::Critical, QString::fromStdString(error), this);
@@ -446,6 +453,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // was told to end: then the error has gone to standard error, the old
     // files are intact (every save replaces its file whole) and it ends.
     if (!savedAtClose && !ui::interactionEnded()) {
+        if (autosave_) autosave_->resume();
         event->ignore();
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/AppInstances.h"
 #include "app/MainWindowWidgets.h"
 #include "app/MemoryWatchdog.h"
+#include "app/SessionAutosave.h"
 #include "audio/Engine.h"
 #include "common/ConfigTable.h"
 #include "player/Player.h"
@@ -57,10 +58,18 @@ public:
     velmora::ScreenSize screenSize() const;
 
     // The close query: saves the playlist, then config.ini. False when the
-    // settings could not be written (the program then keeps running).
+    // settings could not be written (the program then keeps running). The
+    // background saves stop first (a write under way is waited for).
     bool FormCloseQuery();
     // Rows 1 to 13 of the configuration table.
     void writeConfig(velmora::ConfigValues& values) const;
+    // Every window's settings, as the close query writes them.
+    velmora::ConfigValues collectConfig() const;
+    // Why config.ini could not be read at start-up (empty when it could):
+    // such a file is not replaced.
+    const std::string& configReadProblem() const { return configReadProblem_; }
+    // The background saves of the session (not owned; null for none).
+    void setAutosave(velmora::app::SessionAutosave* autosave) { autosave_ = autosave; }
     // The start-up found a fault that ends the program at once (a wrong
     // audio library).
     bool endAtOnce = false;
@@ -238,6 +247,7 @@ private:
     std::vector<std::string> args_;
     std::filesystem::path appDirOverride_;
     velmora::app::MemoryWatchdog* watchdog_ = nullptr;
+    velmora::app::SessionAutosave* autosave_ = nullptr;
     // The output refused the stored rate and runs at another: that one is saved.
     bool outputRateReplaced_ = false;
     bool closeAccepted_ = false;

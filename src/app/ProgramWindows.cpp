@@ -7,6 +7,7 @@
 #include "options/ui/ColorOptionsPage.h"
 #include "options/ui/OptionsWindow.h"
 #include "options/ui/VisualizerPage.h"
+#include "playlist/PlaylistFiles.h"
 #include "playlist/ui/PlaylistWindow.h"
 #include "tags/editor/TagEditorWindow.h"
 #include "ui/Messages.h"
@@ -62,7 +63,6 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
             optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
     }
     instances_.options = options_.get();
-    noteReadProblem(options_->colorOptionsPage()->startupProblem());
     // The stored visualisation plug-in starts (on a thread of its own), and
     // again whenever the program comes back from being minimised.
     options_->visualizerPage()->attachVisualizer(visualizer_.get());
@@ -84,9 +84,30 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
                      &TagEditorWindow::toggle);
     // Places at a first start, snapping, the magnifier and the hot keys.
     bindings_ = std::make_unique<WindowBindings>(instances_, config());
+    startAutosave();
     // Shown when the message loop runs, after the splash has been closed.
     if (!readProblems_.empty())
         QTimer::singleShot(0, mainWindow_.get(), [this] { reportReadProblems(); });
+}
+
+void ProgramWindows::startAutosave() {
+    autosave_ =
+        std::make_unique<SessionAutosave>([main = mainWindow_.get()](const std::string& message) {
+            ui::showMessage(QMessageBox::Warning, QString::fromStdString(message), main);
+        });
+    // A file that could not be read at start-up may still hold what the
+    // user had: it is not replaced in the background either.
+    if (mainWindow_->configReadProblem().empty())
+        autosave_->watchConfig(mainWindow_->configPath(),
+                               [main = mainWindow_.get()] { return main->collectConfig(); });
+    if (playlist_->startupReadProblem().empty()) {
+        const playlist::Playlist& list = playlist_->playlist();
+        autosave_->watchPlaylist(
+            mainWindow_->appDir / "Playlist.vpl", [&list] { return list.revision(); },
+            [&list] { return playlist::formatVpl(list); }, playlist_->storedRevision());
+    }
+    mainWindow_->setAutosave(autosave_.get());
+    autosave_->start();
 }
 
 void ProgramWindows::noteReadProblem(const std::string& problem) {
@@ -108,6 +129,8 @@ void ProgramWindows::reportReadProblems() {
 }
 
 ProgramWindows::~ProgramWindows() {
+    if (mainWindow_) mainWindow_->setAutosave(nullptr);
+    autosave_.reset();
     bindings_.reset();
     presetWindow_.reset();
     tagEditor_.reset();

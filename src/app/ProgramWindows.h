@@ -5,6 +5,7 @@
 // reverse order, so every window created after the main window goes first.
 
 #include "app/AppInstances.h"
+#include "app/SessionAutosave.h"
 #include "app/WindowBindings.h"
 #include "audio/Engine.h"
 #include "player/Player.h"
@@ -33,6 +34,8 @@ public:
     bool created() const { return presetWindow_ != nullptr; }
     // Snapping, the magnifier and the hot keys (null when not created).
     WindowBindings* bindings() { return bindings_.get(); }
+    // The background saves of config.ini and Playlist.vpl (null when not created).
+    SessionAutosave* autosave() { return autosave_.get(); }
     // What could not be read while the windows were created (config.ini, the
     // saved playlist), each reason once. They are shown in one message as soon
     // as the message loop runs; reportReadProblems() shows them at once.
@@ -41,6 +44,8 @@ public:
 
 private:
     void noteReadProblem(const std::string& problem);
+    // config.ini and Playlist.vpl kept up to date while the program runs.
+    void startAutosave();
 
     AppInstances instances_;
     // The program's one audio engine; the main window frees it when destroyed.
@@ -54,7 +59,8 @@ private:
     std::unique_ptr<OptionsWindow> options_;
     std::unique_ptr<TagEditorWindow> tagEditor_;
     std::unique_ptr<PresetWindow> presetWindow_;
-    std::unique_ptr<WindowBindings> bindings_; // made last, destroyed first
+    std::unique_ptr<WindowBindings> bindings_;
+    std::unique_ptr<SessionAutosave> autosave_; // made last, destroyed first
     std::vector<std::string> readProblems_;
 };
 

@@ -1,0 +1,163 @@
+#include "app/SessionAutosave.h"
+
+#include "common/AtomicFile.h"
+
+#include <QMetaObject>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+namespace velmora::app {
+
+SessionAutosave::SessionAutosave(Reporter report, QObject* parent)
+    : QObject(parent), report_(std::move(report)) {
+    timer_.setInterval(kCheckInterval);
+    // A few per cent of slack lets the system fold the wake-up into others.
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &SessionAutosave::checkNow);
+}
+
+SessionAutosave::~SessionAutosave() {
+    finish();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void SessionAutosave::watchConfig(std::filesystem::path path,
+                                  std::function<ConfigValues()> collect) {
+    auto last = std::make_shared<std::optional<ConfigValues>>(collect());
+    Check check = [path = std::move(path), collect = std::move(collect), last]() -> Write {
+        ConfigValues now = collect();
+        if (*last && **last == now) return {};
+        *last = now;
+        return [path, values = std::move(now)](std::string* error) {
+            return writeConfigFile(path, values, error);
+        };
+    };
+    watch("config.ini", std::move(check), [last] { last->reset(); });
+}
+
+void SessionAutosave::watchPlaylist(std::filesystem::path path,
+                                    std::function<std::uint64_t()> revision,
+                                    std::function<std::string()> bytes,
+                                    std::uint64_t storedRevision) {
+    auto last = std::make_shared<std::optional<std::uint64_t>>(storedRevision);
+    std::string name = path.filename().string();
+    Check check = [path = std::move(path), revision = std::move(revision), bytes = std::move(bytes),
+                   last]() -> Write {
+        const std::uint64_t now = revision();
+        if (*last && **last == now) return {};
+        *last = now;
+        auto content = std::make_shared<const std::string>(bytes());
+        return [path, content](std::string* error) {
+            return writeFileAtomically(path, *content, error);
+        };
+    };
+    watch(std::move(name), std::move(check), [last] { last->reset(); });
+}
+
+void SessionAutosave::watch(std::string name, Check check, std::function<void()> forget) {
+    files_.push_back(File{std::move(name), std::move(check), std::move(forget)});
+}
+
+void SessionAutosave::start() {
+    timer_.start();
+}
+
+void SessionAutosave::checkNow() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        File& file = files_[i];
+        // One write per file at a time: what changes meanwhile is seen by
+        // the next check after it.
+        if (file.busy) continue;
+        if (Write write = file.check()) enqueue(i, std::move(write));
+    }
+}
+
+void SessionAutosave::enqueue(std::size_t file, Write write) {
+    std::unique_lock lock(mutex_);
+    if (!worker_.joinable() && !workerFailed_) {
+        try {
+            worker_ = std::thread([this] { workerLoop(); });
+        } catch (const std::system_error& e) {
+            // Without a thread the files are still written at exit.
+            workerFailed_ = true;
+            std::fprintf(stderr, "velmora: no background saving: %s\n", e.what());
+        }
+    }
+    if (workerFailed_) return;
+    files_[file].busy = true;
+    queue_.push_back(Job{file, generation_, std::move(write)});
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void SessionAutosave::workerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return; // stopping, nothing left
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        std::string error;
+        const bool ok = job.write(&error);
+        // Back to the UI thread; dropped if this object is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, file = job.file, generation = job.generation, ok, error] {
+                finished(file, generation, ok, error);
+            },
+            Qt::QueuedConnection);
+        job.write = nullptr; // a playlist's bytes are freed here, off the UI thread
+        lock.lock();
+        writing_ = false;
+        idle_.notify_all();
+    }
+}
+
+void SessionAutosave::finished(std::size_t index, std::uint64_t generation, bool ok,
+                               const std::string& error) {
+    {
+        std::lock_guard lock(mutex_);
+        // finish() has settled the writes from before it.
+        if (generation != generation_) return;
+    }
+    File& file = files_[index];
+    file.busy = false;
+    emit written(QString::fromStdString(file.name), ok);
+    if (ok) {
+        file.failureReported = false;
+        return;
+    }
+    std::fprintf(stderr, "velmora: saving %s in the background failed: %s\n", file.name.c_str(),
+                 error.c_str());
+    if (file.failureReported) return;
+    file.failureReported = true;
+    if (report_)
+        report_(error + "\nThe changes are saved again with the next change and when the "
+                        "program ends.");
+}
+
+void SessionAutosave::finish() {
+    timer_.stop();
+    std::unique_lock lock(mutex_);
+    for (const Job& job : queue_)
+        if (files_[job.file].forget) files_[job.file].forget();
+    queue_.clear();
+    idle_.wait(lock, [this] { return !writing_; });
+    ++generation_;
+    for (File& file : files_)
+        file.busy = false;
+}
+
+void SessionAutosave::resume() {
+    timer_.start();
+}
+
+} // namespace velmora::app
