@@ -19,6 +19,7 @@
 #include "tool/Commands.h"
 #include "tool/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +31,17 @@
 namespace velmora::tool {
 namespace {
 
+// A finite number: "inf" and "nan" are not lengths, rates or positions.
 bool number(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && !text.empty();
+    return end && *end == '\0' && !text.empty() && std::isfinite(value);
+}
+
+// A setting for the engine as a float, which holds it to its own range; a
+// double beyond the float range is held first (converting it is undefined).
+float engineSetting(double value) {
+    return float(std::clamp(value, -1e9, 1e9));
 }
 
 bool integer(const std::string& text, int low, int high, int& value) {
@@ -141,9 +149,9 @@ int convertCommand(const Args& args) {
                      audio::bits(engine.errorGetCode()));
         return 1;
     }
-    engine.channelSetAttribute(h, audio::Attribute::Tempo, float(tempo));
-    engine.channelSetAttribute(h, audio::Attribute::TempoPitch, float(pitch));
-    if (rate > 0) engine.channelSetAttribute(h, audio::Attribute::TempoFreq, float(rate));
+    engine.channelSetAttribute(h, audio::Attribute::Tempo, engineSetting(tempo));
+    engine.channelSetAttribute(h, audio::Attribute::TempoPitch, engineSetting(pitch));
+    if (rate > 0) engine.channelSetAttribute(h, audio::Attribute::TempoFreq, engineSetting(rate));
     audio::ChannelInfo info;
     engine.channelGetInfo(h, info);
 
@@ -177,7 +185,11 @@ int convertCommand(const Args& args) {
                      audio::bits(engine.errorGetCode()));
         return 1;
     }
-    const std::uint64_t limit = seconds >= 0 ? std::uint64_t(seconds * info.freq) : ~0ull;
+    // A length beyond what 64 bits of frames hold is no limit (converting it
+    // would be undefined, and gave an empty file).
+    const double wantedFrames = seconds * double(info.freq);
+    const std::uint64_t limit =
+        seconds >= 0 && wantedFrames < 1.8e19 ? std::uint64_t(wantedFrames) : ~0ull;
 
     if (!toWav) {
         // MP3 and Ogg: the player's encoders, fed the channel's 16-bit data

@@ -86,6 +86,37 @@ TEST(Tool, ConvertWithTempoBitsAndSeconds) {
     EXPECT_NE(code, 0);
 }
 
+// Numbers at the ends of their range: a length no file reaches converts the
+// whole file (it gave an empty one), "inf" and "nan" are refused, and a huge
+// tempo is held to the fastest the engine plays.
+TEST(Tool, ConvertNumbersAtTheEndsOfTheirRange) {
+    TempDir dir;
+    const std::string wav = dir.file("in.wav");
+    writeWav(wav, 44100, 2, 44100 * 4, sine(440, 0.5, 44100));
+    int code = -1;
+    for (const char* seconds : {"1e300", "1.7976931348623157e308"}) {
+        SCOPED_TRACE(seconds);
+        const std::string out =
+            tool({"convert", wav, dir.file("all.wav"), "--seconds", seconds}, code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("\"frames\":176400"), std::string::npos) << out;
+    }
+    for (const char* option : {"--seconds", "--tempo", "--pitch", "--rate"}) {
+        for (const char* value : {"inf", "-inf", "nan"}) {
+            SCOPED_TRACE(std::string(option) + " " + value);
+            tool({"convert", wav, dir.file("no.wav"), option, value}, code);
+            EXPECT_EQ(code, 2);
+            EXPECT_FALSE(std::filesystem::exists(dir.file("no.wav")));
+        }
+    }
+    // +5000 % tempo: 4 s last 4 / 51 s.
+    const std::string fast = tool({"convert", wav, dir.file("fast.wav"), "--tempo", "1e308"}, code);
+    EXPECT_EQ(code, 0) << fast;
+    const std::size_t at = fast.find("\"seconds\":");
+    ASSERT_NE(at, std::string::npos) << fast;
+    EXPECT_NEAR(std::stod(fast.substr(at + 10)), 4.0 / 51, 0.03);
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> folderNames(const std::string& folder) {
     std::vector<std::string> names;
