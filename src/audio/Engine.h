@@ -139,10 +139,13 @@ public:
     // ErrorCode::Timeout), however slowly a server sends. `proc` runs on the
     // download's thread: with ChannelFlags::StreamStatus first the status line (length
     // 0), then the sound bytes as they arrive, last nullptr with length 0.
-    // offset: 0 only (a stream is read from its start).
+    // offset: 0 only (a stream is read from its start). `cancel`, set from
+    // another thread, gives the open up within about 50 ms (ErrorCode::OpenCancelled)
+    // wherever it waits; once a stream is returned the flag no longer counts.
     using DownloadProc = std::function<void(const void* data, std::uint32_t length)>;
     Handle streamCreateURL(const std::string& url, std::uint64_t offset, ChannelFlags flags,
-                           DownloadProc proc = {});
+                           DownloadProc proc = {},
+                           std::shared_ptr<const std::atomic<bool>> cancel = {});
     // A network stream's download: FilePosition::Current 0 (bytes decoded),
     // DOWNLOAD 1, END 2 (the length, or the buffer's size for a live
     // stream), CONNECTED 4, BUFFER 5; a tempo stream over a network stream

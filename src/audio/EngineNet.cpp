@@ -10,7 +10,7 @@
 namespace audio {
 
 Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, ChannelFlags flags,
-                               DownloadProc proc) {
+                               DownloadProc proc, std::shared_ptr<const std::atomic<bool>> cancel) {
     if (!initialised_.load()) return fail(ErrorCode::Init), 0;
     if (offset != 0) return fail(ErrorCode::NotAvail), 0;
     // One limit for the whole open: a server that trickles its answer byte
@@ -20,6 +20,8 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, Cha
         std::chrono::steady_clock::now() + std::chrono::milliseconds(netOpenLimitMs_.load());
     net::NetOptions options;
     options.deadline = deadline;
+    options.cancel = cancel;
+    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
     {
         std::lock_guard lock(tableMutex_);
         options.proxy = proxy_;
@@ -39,14 +41,19 @@ Handle Engine::streamCreateURL(const std::string& url, std::uint64_t offset, Cha
     auto stream = net::NetStream::open(url, options, std::move(callback), &netError);
     if (!stream)
         return fail(netError != net::NET_OK ? ErrorCode(netError) : ErrorCode::FileOpen), 0;
+    if (cancelled()) return fail(ErrorCode::OpenCancelled), 0;
     // ConfigOption::NetPrebuf: the share of the buffer to have before the sound
     // starts (the channel is STALLED meanwhile; nobody waits).
     const std::uint64_t prebuffer = stream->filePosition(FilePosition::End) *
                                     std::min<std::uint32_t>(netPrebuf_.load(), 100) / 100;
     ErrorCode error = ErrorCode::FileOpen;
+    // FFmpeg finds the format reading from the download: a cancel ends the
+    // download, so its reads end too.
     std::unique_ptr<NetSource> source =
         openNetSource(std::move(stream), prebuffer, error, deadline);
+    if (cancelled()) return fail(ErrorCode::OpenCancelled), 0;
     if (!source) return fail(error), 0;
+    source->stream().endOpen();
     return finishCreate(std::move(source), flags & ~ChannelFlags::StreamStatus, false,
                         ChannelType::Stream, "net");
 }

@@ -150,6 +150,8 @@ enum class ErrorCode : int {
     Ended = 45,
     // The user cancelled a wave-format choice (Engine::encodeGetACMFormat).
     FormatChoiceCancelled = 2000,
+    // Our own: Engine::streamCreateURL was cancelled through its flag.
+    OpenCancelled = 2001,
     Unknown = -1,
 };
 

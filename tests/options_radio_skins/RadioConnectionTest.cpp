@@ -63,6 +63,24 @@ void serve(const std::string& head, int fd, LoopbackServer& server) {
         LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n"
                                  "Content-Length: 5000000\r\n\r\n" +
                                      mp3().substr(0, 30000));
+    } else if (path == "/trickle" || path == "/trickle.m3u" || path == "/trickle-sound") {
+        // A byte a second: of the status line, of a station playlist after
+        // its headers, or of the sound after its headers.
+        std::string answer, body;
+        if (path == "/trickle") {
+            body = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + mp3();
+        } else if (path == "/trickle.m3u") {
+            answer = "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n";
+            body = "#EXTM3U\n" + server.url("/station") + "\n";
+        } else {
+            answer = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+            body = mp3();
+        }
+        LoopbackServer::send(fd, answer);
+        for (std::size_t at = 0; at < body.size() && !server.stopping(); ++at) {
+            if (!LoopbackServer::send(fd, body.substr(at, 1))) break;
+            server.idle(1000);
+        }
     } else if (path == "/local.m3u") {
         LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n"
                                  "#EXTM3U\nfile:///etc/passwd\n");
@@ -231,6 +249,58 @@ TEST_F(RadioConnectionTest, ClosingDuringAConnectNeverHangs) {
         } // the destructor cancels and waits
         EXPECT_LT(clock.elapsed(), 1500 + 500) << round;
     }
+}
+
+TEST_F(RadioConnectionTest, ACancelDuringTheOpenOfATricklingServerEndsAtOnce) {
+    // However long the engine would wait for the open (here 30 s), a cancel
+    // while it waits for the status line, for a station playlist or while
+    // the format is being found ends the worker within a second, without a
+    // failure report.
+    engine.setConfig(audio::ConfigOption::NetOpenLimit, 30000);
+    for (const char* path : {"/trickle", "/trickle.m3u", "/trickle-sound"}) {
+        const std::size_t asked = server.requests().size();
+        auto radio = std::make_unique<RadioConnection>(engine);
+        bool failed = false;
+        QObject::connect(radio.get(), &RadioConnection::report, [&](int code, int, const QString&) {
+            failed = failed || ReportCode(code) == ReportCode::Failed;
+        });
+        ASSERT_TRUE(radio->start(server.url(path)));
+        // The server has the request and sends its first bytes.
+        ASSERT_TRUE(velmora::test::qtWaitFor([&] { return server.requests().size() > asked; }));
+        velmora::test::qtWaitFor([] { return false; }, std::chrono::milliseconds(1500));
+        ASSERT_TRUE(radio->running()) << path << ": the open is still waiting";
+        QElapsedTimer clock;
+        clock.start();
+        radio.reset(); // cancels and waits for the worker
+        EXPECT_LT(clock.elapsed(), 1000) << path;
+        velmora::test::deliverPostedEvents();
+        EXPECT_FALSE(failed) << path;
+    }
+
+    // The engine alone: the flag set from another thread ends its open with
+    // its own code; set once the stream is open, it changes nothing (the
+    // server keeps this connection open).
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::thread canceller([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        flag->store(true);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(engine.streamCreateURL(server.url("/trickle"), 0, audio::ChannelFlags::StreamDecode,
+                                     {}, flag),
+              0u);
+    canceller.join();
+    EXPECT_EQ(engine.errorGetCode(), audio::ErrorCode::OpenCancelled);
+    EXPECT_LT(clock.elapsed(), 500 + 1000);
+    flag->store(false);
+    const audio::Handle h = engine.streamCreateURL(server.url("/stalls"), 0,
+                                                   audio::ChannelFlags::StreamDecode, {}, flag);
+    ASSERT_NE(h, 0u);
+    flag->store(true);
+    velmora::test::qtWaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(engine.streamGetFilePosition(h, audio::FilePosition::Connected), 1u);
+    engine.streamFree(h);
 }
 
 TEST_F(RadioConnectionTest, ConnectAndStopCyclesLeaveNoDescriptorsBehind) {

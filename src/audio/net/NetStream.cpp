@@ -85,6 +85,9 @@ struct NetStream::Impl {
     std::size_t head = 0;
     std::uint64_t downloaded = 0, consumed = 0;
 
+    // NetOptions::cancel until endOpen() (guarded by m).
+    std::shared_ptr<const std::atomic<bool>> openCancel;
+
     // Only on the stream's thread:
     std::unique_ptr<IcyDemuxer> demuxer;
     Clock::time_point lastData;
@@ -237,6 +240,10 @@ struct NetStream::Impl {
             bool resume = false;
             {
                 std::lock_guard<std::mutex> lock(m);
+                if (openCancel && openCancel->load()) {
+                    if (error == NET_OK) error = NET_ERROR_CANCELLED;
+                    cancel = true;
+                }
                 if (cancel) break;
                 if (paused && buffered() < options.bufferBytes) {
                     paused = false;
@@ -303,8 +310,13 @@ std::unique_ptr<NetStream> NetStream::open(const std::string& url, const NetOpti
     int dummy = 0;
     if (!error) error = &dummy;
     *error = NET_OK;
+    const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
     std::string address = url;
     for (int depth = 0;; ++depth) {
+        if (cancelled()) {
+            *error = NET_ERROR_CANCELLED;
+            return nullptr;
+        }
         const bool mayResolve = options.playlist > 0 && depth == 0;
         // A playlist is read without the download callback: the callback
         // hears about the stream that is finally played.
@@ -323,6 +335,10 @@ std::unique_ptr<NetStream> NetStream::open(const std::string& url, const NetOpti
             std::size_t n = stream->read(buf, sizeof buf, 100);
             if (n == 0 && stream->ended()) break;
             text.append(buf, n);
+        }
+        if (cancelled()) {
+            *error = NET_ERROR_CANCELLED; // the list is not read to its end
+            return nullptr;
         }
         if (Clock::now() >= options.deadline && !stream->ended()) {
             *error = NET_ERROR_TIMEOUT; // the list itself came too slowly
@@ -346,6 +362,7 @@ std::unique_ptr<NetStream::Impl> NetStream::startDownload(const std::string& url
     auto impl = std::make_unique<NetStream::Impl>();
     impl->url = url;
     impl->options = options;
+    impl->openCancel = options.cancel;
     impl->callback = std::move(callback);
     if (options.proxy && !options.proxy->empty()) {
         impl->proxy = Proxy::parse(*options.proxy);
@@ -448,6 +465,16 @@ bool NetStream::ended() const {
 int NetStream::error() const {
     std::lock_guard<std::mutex> lock(impl_->m);
     return impl_->error;
+}
+
+void NetStream::endOpen() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->openCancel.reset();
+}
+
+bool NetStream::cancelled() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->error == NET_ERROR_CANCELLED;
 }
 
 void NetStream::stop() {

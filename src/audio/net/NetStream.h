@@ -19,6 +19,7 @@
 
 #include "audio/EngineTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -35,11 +36,12 @@ namespace audio::net {
 
 // Error codes as the engine reports them.
 inline constexpr int NET_OK = 0;
-inline constexpr int NET_ERROR_FILEOPEN = 2;  // refused, HTTP error, broke off early
-inline constexpr int NET_ERROR_SSL = 10;      // TLS failed or the certificate did not verify
-inline constexpr int NET_ERROR_NONET = 32;    // no connection through the proxy / bad proxy
-inline constexpr int NET_ERROR_TIMEOUT = 40;  // no answer or no data within the limits
-inline constexpr int NET_ERROR_FILEFORM = 41; // a playlist without a usable stream
+inline constexpr int NET_ERROR_FILEOPEN = 2;     // refused, HTTP error, broke off early
+inline constexpr int NET_ERROR_SSL = 10;         // TLS failed or the certificate did not verify
+inline constexpr int NET_ERROR_NONET = 32;       // no connection through the proxy / bad proxy
+inline constexpr int NET_ERROR_TIMEOUT = 40;     // no answer or no data within the limits
+inline constexpr int NET_ERROR_FILEFORM = 41;    // a playlist without a usable stream
+inline constexpr int NET_ERROR_CANCELLED = 2001; // NetOptions::cancel was set during the open
 
 struct NetOptions {
     // "[user:pass@]server:port"; nullopt = a direct connection (also ignoring
@@ -61,6 +63,11 @@ struct NetOptions {
     // headers) is over by then, however slowly the server sends; past it
     // open() fails with NET_ERROR_TIMEOUT. max() = only the limits above.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Set by another thread to give the open up: open() then ends within
+    // one poll of the download (50 ms) with NET_ERROR_CANCELLED, however
+    // slowly the server sends. It is heard until endOpen(): afterwards the
+    // download goes on whatever the flag says.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 using DownloadCallback = std::function<void(const char* data, std::size_t length)>;
@@ -84,6 +91,11 @@ public:
     int error() const;
     // Ends the download (read() then returns what is buffered, then 0).
     void stop();
+    // The open this stream belongs to is over: NetOptions::cancel is no
+    // longer heard. Until then a set flag ends the download (error()
+    // NET_ERROR_CANCELLED), so reads made while opening end too.
+    void endOpen();
+    bool cancelled() const;
 
     // CURRENT: sound bytes read so far; DOWNLOAD: sound bytes received so
     // far; END: the announced length, or for a stream without one the

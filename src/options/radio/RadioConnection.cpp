@@ -22,6 +22,7 @@ RadioConnection::~RadioConnection() {
 
 void RadioConnection::cancel() {
     cancelled_ = true;
+    if (openCancel_) openCancel_->store(true);
     join();
 }
 
@@ -33,7 +34,8 @@ bool RadioConnection::start(const std::string& address) {
     if (running_.exchange(true)) return false;
     join(); // the previous worker has ended: its thread only needs joining
     cancelled_ = false;
-    thread_ = std::thread([this, address] { run(address); });
+    openCancel_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, address, flag = openCancel_] { run(address, flag); });
     return true;
 }
 
@@ -41,7 +43,8 @@ void RadioConnection::send(ReportCode code, int value, const std::string& text) 
     emit report(int(code), value, QString::fromStdString(text));
 }
 
-void RadioConnection::run(std::string address) {
+void RadioConnection::run(std::string address,
+                          std::shared_ptr<const std::atomic<bool>> openCancel) {
     using Clock = std::chrono::steady_clock;
     send(ReportCode::Connecting);
     // The status line arrives on the download's thread while this one waits
@@ -57,10 +60,11 @@ void RadioConnection::run(std::string address) {
     // A decoding channel: the player puts its tempo stream over it, as over
     // every row's decoder, so tempo, pitch and rate act on a station too.
     const audio::Handle stream = engine_.streamCreateURL(
-        address, 0, audio::ChannelFlags::StreamStatus | audio::ChannelFlags::StreamDecode,
-        download);
+        address, 0, audio::ChannelFlags::StreamStatus | audio::ChannelFlags::StreamDecode, download,
+        std::move(openCancel));
     if (stream == 0) {
-        send(ReportCode::Failed, int(engine_.errorGetCode()));
+        // A cancelled open is no failure to show.
+        if (!cancelled_) send(ReportCode::Failed, int(engine_.errorGetCode()));
     } else {
         // Wait for the buffer: polled, and left on cancel, at the end of the
         // download, on a stall or without a known length.

@@ -8,9 +8,12 @@
 // Every report leaves the worker (and the download callback, which runs on
 // the stream's own thread) as a queued signal with copied values: nothing
 // on those threads ever waits for the UI thread, so the UI thread may wait
-// for the worker (at close) without a deadlock. The wait is bounded: the
-// engine gives up an open after ConfigOption::NetOpenLimit and the buffering
-// wait ends on cancel, on a stall or once the stream has ended.
+// for the worker (at close) without a deadlock. The UI thread never waits
+// for the network: cancel() first sets the open's cancel flag, which ends
+// the engine's open wherever it waits (the answer, a station playlist,
+// finding the format) within about 50 ms, and the buffering wait ends on
+// it within one poll; only then is the worker joined. A close or a
+// termination during a connect to the slowest server ends at once.
 
 #include "audio/Engine.h"
 #include "options/radio/RadioRules.h"
@@ -36,7 +39,7 @@ public:
     static constexpr int kStartPercent = 75;
 
     explicit RadioConnection(audio::Engine& engine, QObject* parent = nullptr);
-    // Cancels a running worker and waits for it (bounded, see above); a
+    // Cancels a running worker and waits for it (briefly, see above); a
     // stream it opened and nobody took is freed.
     ~RadioConnection() override;
 
@@ -47,7 +50,8 @@ public:
     // decoding channel, to be played through a tempo stream
     // (player::Player::playStream). The caller owns it from then on.
     audio::Handle takeStream() { return stream_.exchange(0); }
-    // Cancels the worker and waits for it to end.
+    // Cancels the worker and waits for it to end (it ends within about
+    // 50 ms, however the server behaves).
     void cancel();
 
 signals:
@@ -67,7 +71,7 @@ private:
         RadioConnection* owner = nullptr;
     };
 
-    void run(std::string address);
+    void run(std::string address, std::shared_ptr<const std::atomic<bool>> openCancel);
     void send(ReportCode code, int value = 0, const std::string& text = {});
     void join();
 
@@ -75,6 +79,8 @@ private:
     std::shared_ptr<Relay> relay_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelled_{false};
+    // The running open's cancel flag (one per start(), set by cancel()).
+    std::shared_ptr<std::atomic<bool>> openCancel_;
     std::atomic<audio::Handle> stream_{0};
     std::thread thread_;
 };
