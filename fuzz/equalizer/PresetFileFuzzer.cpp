@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the equalizer's preset file (eqpreset.ini): the
-// list of names and every preset's values as the preset window reads them,
-// then a preset saved under a new name and one deleted, each read back from
-// the printed text.
+// list of names and every preset's values as the preset window reads them
+// (all at once and one by one), then a preset saved under a new name and one
+// deleted, each read back from the printed text.
 
 #include "common/ProfileFile.h"
 #include "equalizer/PresetFile.h"
@@ -20,10 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ProfileFile file = ProfileFile::parse(text);
 
+    // The list, every row's preset at once and each one alone agree.
     const std::vector<std::string> rows = eq::presetNames(file);
+    const std::vector<eq::Preset> all = eq::readAllPresets(file);
+    if (all.size() != rows.size() || eq::presetRowCount(file) != int(rows.size())) std::abort();
     for (int k = 1; k <= int(rows.size()); ++k) {
         const eq::Preset preset = eq::readPreset(file, k);
-        if (preset.name != rows[std::size_t(k - 1)]) std::abort();
+        const eq::Preset& listed = all[std::size_t(k - 1)];
+        if (preset.name != rows[std::size_t(k - 1)] || listed.name != preset.name ||
+            listed.bands != preset.bands || listed.reverb != preset.reverb)
+            std::abort();
     }
 
     // Saved under a name no row has: it becomes the last row, with its values.

@@ -119,6 +119,9 @@ void ProfileFile::addBlock(Line header) {
 
 ProfileFile ProfileFile::parse(std::string_view text) {
     ProfileFile file;
+    // A UTF-8 byte order mark, as some editors save one, is no part of the
+    // first line (it would hide the first section header).
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         Line line = parseLine(text.substr(0, nl));

@@ -10,6 +10,8 @@
 //  - Writing replaces an existing key in place, adds a new key at the end of
 //    its section and a new section at the end of the file. Other lines
 //    (comments, unknown keys) are kept as they are.
+//  - A UTF-8 byte order mark at the start is skipped; the file is written
+//    without one.
 // Parsing and printing are bytes in, bytes out; load() and save() are the only
 // places that touch the disk, and save() replaces the file atomically.
 

@@ -89,6 +89,15 @@ TEST(ProfileFile, LinesWithoutEqualsAndKeysBeforeAnySectionAreIgnored) {
     EXPECT_EQ(f.text(), "orphan=1\n[S]\njunk line\nk=v\n");
 }
 
+TEST(ProfileFile, AByteOrderMarkDoesNotHideTheFirstSection) {
+    // config.ini after an editor saved it as "UTF-8 with BOM".
+    auto f = ProfileFile::parse("\xEF\xBB\xBF[General]\r\nTop=317\r\n[Playback]\r\nVolume=50\r\n");
+    EXPECT_EQ(f.readInteger("General", "Top", 0), 317);
+    EXPECT_EQ(f.sections(), (std::vector<std::string>{"General", "Playback"}));
+    f.writeInteger("General", "Top", 10);
+    EXPECT_EQ(f.text(), "[General]\nTop=10\n[Playback]\nVolume=50\n");
+}
+
 TEST(ProfileFile, ARepeatedSectionCountsOnceAtItsFirstHeader) {
     auto f = ProfileFile::parse("[A]\nx=1\n[b]\ny=2\n[a]\nx=9\nz=3\n[B]\n");
     EXPECT_EQ(f.readInteger("A", "x", 0), 1);
