@@ -33,6 +33,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
