@@ -38,8 +38,9 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   # the desktop's readers and clients the desktop tests check the player with
   desktop-file-utils xdg-utils libglib2.0-bin playerctl lintian appstream
-  # a private session bus with a screen-saver service of the tests' own
-  dbus-daemon python3-dbus python3-gi
+  # a private session bus with a screen-saver service of the tests' own, and
+  # dbus-send, which calls the media controls from outside
+  dbus-daemon dbus-bin python3-dbus python3-gi
 )
 if [ "${1:-}" = "--bench" ]; then
   # peer players of the CPU benchmark (bench/cpu)
