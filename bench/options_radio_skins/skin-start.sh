@@ -40,11 +40,11 @@ for case in none limit:1048000 big:2200000 huge:22000000; do
     sheet "${case#*:}" "$work/program/Skins/$name/skin.qss"
     printf '[Options]\nLoadSkins=%s\n' "$name" > "$work/program/config.ini"
   fi
+  mkdir -m 700 "$work/runtime-$name"
   t0=$(now)
   XDG_RUNTIME_DIR="$work/runtime-$name" "$work/program/velmora" > "$work/$name.log" 2>&1 &
   pid=$!
-  pids+=($pid)
-  mkdir -p -m 700 "$work/runtime-$name"
+  pids+=("$pid")
   main_window() { xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null | head -n1; }
   has_window() { [ -n "$(main_window)" ]; }
   if wait_for 120 has_window; then
