@@ -1,7 +1,8 @@
 // The render thread: starting never waits for the plug-in to load, stopping
-// joins within its limit (a plug-in stuck in a frame is left to end alone,
-// never freed under it), start/stop cycles leave no thread behind; the
-// playing channel's sound and facts as the plug-ins get them.
+// ends the thread and joins it (a plug-in stuck in a step is never detached:
+// the next one starts once it has ended), one projectM instance at a time,
+// start/stop cycles leave no thread behind; the playing channel's sound and
+// facts as the plug-ins get them.
 #include "vis/plugins/ChannelSound.h"
 #include "vis/plugins/LibvisualHost.h"
 #include "vis/plugins/PluginRunner.h"
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -161,25 +164,110 @@ TEST(PluginRunner, NothingPlayingShowsNoFrames) {
     ASSERT_TRUE(waitFor([&] { return runner.frames() > frames && runner.showing(); }));
 }
 
-TEST(PluginRunner, AStuckPluginIsLeftToEndAloneAfterTheLimit) {
-    Counts counts;
+// A renderer stuck in a step stop() cannot cut short: stop gives up waiting
+// after its limit, but the thread is neither detached nor run beside: the
+// next start's renderer starts only once the stuck one has been destroyed.
+TEST(PluginRunner, AStuckPluginEndsBeforeTheNextOneStarts) {
+    Counts first;
+    Counts second;
     Gate stuck;
+    std::atomic<int> secondStartedWithFirstAlive{0};
+    const int threadsBefore = PluginRunner::liveThreads();
+    PluginRunner runner(std::make_shared<SteadySound>());
+    runner.start(std::make_unique<FakeRenderer>(first, nullptr, &stuck), 400, 170);
+    ASSERT_TRUE(waitFor([&] { return stuck.waiting.load(); }));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runner.stop(100ms)) << "the frame never ends: stop stops waiting";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_EQ(runner.status(), PluginRunner::Status::Idle);
+    // Nothing freed it under the thread, and the thread still counts.
+    EXPECT_EQ(first.alive, 1);
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore + 1);
+
+    class Next : public FakeRenderer {
+    public:
+        Next(Counts& counts, std::function<void()> onStart)
+            : FakeRenderer(counts), onStart_(std::move(onStart)) {}
+        bool start(int width, int height, std::string* error) override {
+            onStart_();
+            return FakeRenderer::start(width, height, error);
+        }
+
+    private:
+        std::function<void()> onStart_;
+    };
+    runner.start(std::make_unique<Next>(second,
+                                        [&] {
+                                            if (first.alive != 0) ++secondStartedWithFirstAlive;
+                                        }),
+                 400, 170);
+    EXPECT_EQ(runner.status(), PluginRunner::Status::Starting);
+    // The first one's frame ends; its thread destroys it and ends, and only
+    // then does the second start.
+    stuck.release();
+    ASSERT_TRUE(waitFor([&] { return runner.status() == PluginRunner::Status::Running; }));
+    EXPECT_EQ(secondStartedWithFirstAlive, 0);
+    EXPECT_EQ(first.alive, 0);
+    EXPECT_TRUE(runner.stop(30s));
+    EXPECT_EQ(second.alive, 0);
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+}
+
+namespace {
+
+// Sound that tells when it is read after the owner was told the thread
+// would touch it no more.
+class WatchedSound : public SoundSource {
+public:
+    bool read(AudioBlock& block) override {
+        if (ownerGone) ++readsAfterStop;
+        block = {samples_.data(), 512, 2, 44100};
+        return true;
+    }
+    std::atomic<bool> ownerGone{false};
+    std::atomic<int> readsAfterStop{0};
+
+private:
+    std::vector<std::int16_t> samples_ = std::vector<std::int16_t>(1024, 1000);
+};
+
+// Blocks in setModule (a slow preset load) until the gate opens.
+class SlowSwitch : public FakeRenderer {
+public:
+    SlowSwitch(Counts& counts, Gate& gate) : FakeRenderer(counts), gate_(gate) {}
+    void setModule(int index) override {
+        gate_.pass();
+        FakeRenderer::setModule(index);
+    }
+
+private:
+    Gate& gate_;
+};
+
+} // namespace
+
+// The sound source reads the player's engine, which may go as soon as the
+// window does: a thread still in a slow step when stop() gives up must not
+// read it once that step ends.
+TEST(PluginRunner, AThreadStillEndingNeverReadsTheSoundAgain) {
+    Counts counts;
+    Gate loading;
+    auto sound = std::make_shared<WatchedSound>();
     const int threadsBefore = PluginRunner::liveThreads();
     {
-        PluginRunner runner(std::make_shared<SteadySound>());
-        runner.start(std::make_unique<FakeRenderer>(counts, nullptr, &stuck), 400, 170);
-        ASSERT_TRUE(waitFor([&] { return stuck.waiting.load(); }));
-        const auto before = std::chrono::steady_clock::now();
-        EXPECT_FALSE(runner.stop(100ms)) << "the frame never ends: stop gives up";
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
-        EXPECT_EQ(runner.status(), PluginRunner::Status::Idle);
-        // The renderer is still in its frame: nothing freed it under the thread.
-        EXPECT_EQ(counts.alive, 1);
+        PluginRunner runner(sound);
+        runner.start(std::make_unique<SlowSwitch>(counts, loading), 64, 32);
+        ASSERT_TRUE(waitFor([&] { return runner.frames() >= 1; }));
+        runner.setModule(3);
+        ASSERT_TRUE(waitFor([&] { return loading.waiting.load(); }));
+        EXPECT_FALSE(runner.stop(50ms));
+        sound->ownerGone = true;
     }
-    stuck.release();
-    // Once its frame ends the thread frees its renderer itself and ends.
-    ASSERT_TRUE(waitFor([&] { return counts.alive == 0; }));
+    loading.release();
     ASSERT_TRUE(waitFor([&] { return PluginRunner::liveThreads() == threadsBefore; }));
+    EXPECT_TRUE(PluginRunner::waitForEndingThreads(30s));
+    EXPECT_EQ(sound->readsAfterStop, 0);
+    EXPECT_EQ(counts.alive, 0);
 }
 
 TEST(PluginRunner, StartStopCyclesWithARealActorLeaveNothingBehind) {
@@ -199,22 +287,139 @@ TEST(PluginRunner, StartStopCyclesWithARealActorLeaveNothingBehind) {
     EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
 }
 
-TEST(PluginRunner, ProjectMCyclesEndEveryInstance) {
+namespace {
+
+// How long a test waits for a plug-in that really loads (projectM compiles
+// its shaders with software GL): VELMORA_VIS_TEST_WAIT seconds, for runs
+// under valgrind, else 60 s.
+std::chrono::milliseconds slowLimit() {
+    const char* seconds = std::getenv("VELMORA_VIS_TEST_WAIT");
+    return std::chrono::seconds(seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) : 60);
+}
+
+PluginEntry stockPresets() {
+    return {"presets_stock", ProjectMKind::systemPresetFolder() / "presets_stock", {}};
+}
+
+bool runsOrFailed(const PluginRunner& runner, std::uint64_t frames = 1) {
+    return waitFor(
+        [&] {
+            return runner.frames() >= frames || runner.status() == PluginRunner::Status::Failed;
+        },
+        slowLimit());
+}
+
+} // namespace
+
+// projectM started and stopped back to back: stopped while it loads, while
+// it switches presets and while it draws; each stop returns with the thread
+// ended and the instance destroyed, and the next one starts again.
+TEST(PluginRunner, ProjectMStartsAndStopsBackToBackOneInstanceAtATime) {
     ProjectMKind kind({ProjectMKind::systemPresetFolder()});
-    const PluginEntry stock{
-        "presets_stock", ProjectMKind::systemPresetFolder() / "presets_stock", {}};
     const int threadsBefore = PluginRunner::liveThreads();
     PluginRunner runner(std::make_shared<SteadySound>());
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        runner.start(kind.makeRenderer(stock, cycle), 200, 100);
-        ASSERT_TRUE(waitFor([&] {
-            return runner.frames() >= 2 || runner.status() == PluginRunner::Status::Failed;
-        }));
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        SCOPED_TRACE(cycle);
+        runner.start(kind.makeRenderer(stockPresets(), cycle), 200, 100);
+        switch (cycle % 4) {
+        case 0: // at once: while it waits for its turn, makes its context or compiles
+            break;
+        case 1: // once it draws
+            ASSERT_TRUE(runsOrFailed(runner));
+            break;
+        case 2: // while a preset switch loads the next preset
+            ASSERT_TRUE(runsOrFailed(runner));
+            runner.setModule(cycle + 7);
+            break;
+        case 3: // after a switch, a resize and frames of the new preset
+            ASSERT_TRUE(runsOrFailed(runner));
+            runner.setModule(cycle + 11);
+            runner.resize(160, 120);
+            ASSERT_TRUE(runsOrFailed(runner, runner.frames() + 3));
+            break;
+        }
         if (runner.status() == PluginRunner::Status::Failed) GTEST_SKIP() << runner.failure();
-        EXPECT_LE(PluginRunner::liveThreads(), threadsBefore + 1);
+        EXPECT_LE(ProjectMKind::liveInstances(), 1);
+        EXPECT_TRUE(runner.stop(slowLimit())) << "stop ends the thread and joins it";
+        EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+        EXPECT_EQ(ProjectMKind::liveInstances(), 0);
     }
-    EXPECT_TRUE(runner.stop());
+    // And once more after all that, drawing.
+    runner.start(kind.makeRenderer(stockPresets(), 0), 200, 100);
+    ASSERT_TRUE(runsOrFailed(runner, 2));
+    EXPECT_EQ(runner.status(), PluginRunner::Status::Running) << runner.failure();
+    EXPECT_TRUE(runner.stop(slowLimit()));
+    EXPECT_EQ(ProjectMKind::mostInstancesAtOnce(), 1);
+}
+
+// Two runners (two windows, or a window and a start that beats the stop of
+// the one before): the second projectM waits for its turn until the first
+// is destroyed, a stop while it waits ends it at once, and in quick
+// succession no two instances are ever alive together.
+TEST(PluginRunner, TwoRunnersNeverHaveTwoProjectMInstancesAtOnce) {
+    ProjectMKind kind({ProjectMKind::systemPresetFolder()});
+    const int threadsBefore = PluginRunner::liveThreads();
+    PluginRunner a(std::make_shared<SteadySound>());
+    PluginRunner b(std::make_shared<SteadySound>());
+    a.start(kind.makeRenderer(stockPresets(), 0), 200, 100);
+    ASSERT_TRUE(runsOrFailed(a));
+    if (a.status() == PluginRunner::Status::Failed) GTEST_SKIP() << a.failure();
+    b.start(kind.makeRenderer(stockPresets(), 1), 200, 100);
+    // While a draws on, b waits for its turn.
+    const std::uint64_t drawn = a.frames();
+    ASSERT_TRUE(waitFor([&] { return a.frames() >= drawn + 10; }, slowLimit()));
+    EXPECT_EQ(b.status(), PluginRunner::Status::Starting);
+    EXPECT_EQ(b.frames(), 0u);
+    EXPECT_EQ(ProjectMKind::liveInstances(), 1);
+    // A stop while it waits is not held up by the instance it waits for.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(b.stop(slowLimit()));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_EQ(a.status(), PluginRunner::Status::Running);
+
+    // b waits again; a's stop gives it the turn.
+    b.start(kind.makeRenderer(stockPresets(), 1), 200, 100);
+    EXPECT_TRUE(a.stop(slowLimit()));
+    ASSERT_TRUE(runsOrFailed(b, 2));
+    EXPECT_EQ(b.status(), PluginRunner::Status::Running) << b.failure();
+    EXPECT_EQ(ProjectMKind::liveInstances(), 1);
+    EXPECT_TRUE(b.stop(slowLimit()));
+
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        a.start(kind.makeRenderer(stockPresets(), cycle), 200, 100);
+        b.start(kind.makeRenderer(stockPresets(), cycle + 1), 200, 100);
+        if (cycle % 2) {
+            ASSERT_TRUE(runsOrFailed(a));
+        }
+        EXPECT_TRUE(a.stop(slowLimit()));
+        if (cycle % 2) {
+            ASSERT_TRUE(runsOrFailed(b));
+        }
+        EXPECT_TRUE(b.stop(slowLimit()));
+        EXPECT_EQ(ProjectMKind::liveInstances(), 0);
+    }
     EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+    EXPECT_EQ(ProjectMKind::mostInstancesAtOnce(), 1);
+}
+
+// libvisual's bumpscope, analyzer and jess started, switched from one to
+// the next while each draws, and stopped.
+TEST(PluginRunner, ActorsStartSwitchAndStop) {
+    LibvisualKind kind;
+    const int threadsBefore = PluginRunner::liveThreads();
+    PluginRunner runner(std::make_shared<SteadySound>());
+    for (int round = 0; round < 2; ++round) {
+        for (const char* actor : {"bumpscope", "lv_analyzer", "jess"}) {
+            SCOPED_TRACE(actor);
+            // A start while the one before draws ends that one first.
+            runner.start(kind.makeRenderer({actor, {}, actor}, 0), 200, 100);
+            ASSERT_TRUE(runsOrFailed(runner, 3));
+            ASSERT_EQ(runner.status(), PluginRunner::Status::Running) << runner.failure();
+            EXPECT_LE(PluginRunner::liveThreads(), threadsBefore + 1);
+        }
+        EXPECT_TRUE(runner.stop(slowLimit()));
+        EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+    }
 }
 
 TEST(PluginRunner, AFailedStartSaysWhy) {

@@ -25,10 +25,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -215,6 +217,69 @@ TEST_F(VisualizerWindowTest, ProjectMDrawsThePlayingSongInThePanel) {
                window->runner().frames() > 10;
     })) << window->runner().failure();
     EXPECT_GT(litShare(window->panel()), 0.5);
+}
+
+namespace {
+
+// How long to wait for projectM's frames: VELMORA_VIS_TEST_WAIT seconds
+// (runs under valgrind), else 60 s.
+std::chrono::milliseconds slowLimit() {
+    const char* seconds = std::getenv("VELMORA_VIS_TEST_WAIT");
+    return std::chrono::seconds(seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) : 60);
+}
+
+} // namespace
+
+// What the user does with a running projectM: full screen on and off twice,
+// then the window's close button while it draws, then a start again and the
+// window destroyed (the program's end) while it draws. Every instance is
+// ended and its thread joined; never two at once.
+TEST_F(VisualizerWindowTest, ProjectMThroughFullScreenCloseAndTheWindowsEnd) {
+    const int threadsBefore = PluginRunner::liveThreads();
+    ProjectMKind kind({ProjectMKind::systemPresetFolder()});
+    const std::vector<PluginEntry> folders = kind.findPlugins();
+    int stock = 0;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].name == "presets_stock") stock = int(i);
+    playTone(600);
+    make("VisType=1\nPlgSelect=" + std::to_string(stock) + "\n");
+    window->setFullScreenSize({320, 240});
+    const auto drawsOn = [&] {
+        const std::uint64_t frames = window->runner().frames();
+        return qtWaitFor(
+            [&] {
+                return window->runner().status() == PluginRunner::Status::Failed ||
+                       window->runner().frames() >= frames + 3;
+            },
+            slowLimit());
+    };
+    ASSERT_TRUE(drawsOn());
+    if (window->runner().status() == PluginRunner::Status::Failed)
+        GTEST_SKIP() << window->runner().failure();
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseDClick(window->panel(), Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_TRUE(window->fullScreen());
+        ASSERT_TRUE(drawsOn());
+        QTest::mouseDClick(window->panel(), Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_FALSE(window->fullScreen());
+        ASSERT_TRUE(drawsOn());
+    }
+    EXPECT_EQ(window->runner().status(), PluginRunner::Status::Running);
+    // The close button ("Hide"): the plug-in ends with the window.
+    auto* hide = window->findChild<QToolButton*>("hideButton");
+    ASSERT_NE(hide, nullptr);
+    hide->click();
+    ASSERT_TRUE(
+        qtWaitFor([&] { return PluginRunner::liveThreads() == threadsBefore; }, slowLimit()));
+    EXPECT_EQ(ProjectMKind::liveInstances(), 0);
+    window->show();
+    window->StartPlugin();
+    ASSERT_TRUE(drawsOn());
+    page.reset();
+    window.reset();
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
+    EXPECT_EQ(ProjectMKind::liveInstances(), 0);
+    EXPECT_EQ(ProjectMKind::mostInstancesAtOnce(), 1);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,18 @@ public:
     virtual void addAudio(const AudioBlock& block) = 0;
     // Draws the next frame into target (resized to the renderer's size).
     virtual bool render(Surface& target) = 0;
+
+    // The runner's request to end, handed over before start(): a renderer
+    // whose start has slow steps (waiting for its turn, loading presets)
+    // looks at it between them and gives up early.
+    void setStopToken(std::stop_token token) { stop_ = std::move(token); }
+
+protected:
+    bool stopRequested() const { return stop_.stop_requested(); }
+    const std::stop_token& stopToken() const { return stop_; }
+
+private:
+    std::stop_token stop_;
 };
 
 // One entry of a kind's plug-in list.

@@ -1,11 +1,13 @@
 #include "vis/plugins/PluginRunner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -22,12 +24,14 @@ constexpr int kRenderNice = 5;
 } // namespace
 
 struct PluginRunner::Shared {
-    // Guards everything below but the frames.
+    // Guards everything below but the frames, and the sound source's reads.
     mutable std::mutex mutex;
     std::condition_variable wake; // stop or a request
     std::condition_variable ended;
     bool stopRequested = false;
     bool done = false;
+    // Requested with stopRequested: the renderer's own view of the request.
+    std::stop_source stopSource;
     Status status = Status::Starting;
     std::string failure;
     std::optional<std::pair<int, int>> size;
@@ -47,6 +51,8 @@ struct PluginRunner::Shared {
     std::unique_ptr<Renderer> renderer;
     std::shared_ptr<SoundSource> source;
     std::thread thread;
+    // Set under the ending list's lock (below) as the thread's last act.
+    bool finished = false;
 
     // The callback runs under the lock, so none runs once stop() has
     // cleared it (it only posts work: holding the lock is short).
@@ -66,6 +72,44 @@ namespace {
 
 void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int height);
 
+// The render threads that were asked to end but had not ended when stop()
+// gave up waiting. Each is joined once it has ended (by whoever looks
+// next: a runner's start or stop, a render thread about to start, or the
+// end of the program), and no render thread starts its renderer while one
+// of them still runs: plug-in libraries keep process-wide state, and two
+// instances of one must never overlap.
+struct EndingThreads {
+    std::mutex mutex;
+    std::condition_variable_any changed; // a thread on the list has ended
+    std::vector<std::shared_ptr<PluginRunner::Shared>> threads;
+
+    bool allFinished() const {
+        return std::all_of(threads.begin(), threads.end(),
+                           [](const auto& shared) { return shared->finished; });
+    }
+    // Joins the threads on the list that have ended (they are past their
+    // last act, so the joins are at once).
+    void joinFinished() {
+        std::vector<std::shared_ptr<PluginRunner::Shared>> finished;
+        {
+            const std::lock_guard guard(mutex);
+            const auto split = std::partition(threads.begin(), threads.end(),
+                                              [](const auto& shared) { return !shared->finished; });
+            finished.assign(std::make_move_iterator(split), std::make_move_iterator(threads.end()));
+            threads.erase(split, threads.end());
+        }
+        for (const auto& shared : finished)
+            shared->thread.join();
+    }
+};
+
+// Made once and never destroyed: a thread still on it at the very end of
+// the process must not be destroyed joinable (which would end the process).
+EndingThreads& endingThreads() {
+    static auto* list = new EndingThreads;
+    return *list;
+}
+
 } // namespace
 
 PluginRunner::PluginRunner(std::shared_ptr<SoundSource> source) : source_(std::move(source)) {}
@@ -76,6 +120,7 @@ PluginRunner::~PluginRunner() {
 
 void PluginRunner::start(std::unique_ptr<Renderer> renderer, int width, int height) {
     stop();
+    endingThreads().joinFinished();
     if (!renderer) return;
     auto shared = std::make_shared<Shared>();
     shared->renderer = std::move(renderer);
@@ -89,26 +134,50 @@ void PluginRunner::start(std::unique_ptr<Renderer> renderer, int width, int heig
 bool PluginRunner::stop(std::chrono::milliseconds limit) {
     if (!shared_) return true;
     std::shared_ptr<Shared> shared = std::move(shared_);
+    {
+        const std::lock_guard guard(shared->mutex);
+        shared->stopRequested = true;
+        // The owner may be gone before a late frame. The sound source is
+        // read under this lock after a look at the request, so from here on
+        // the thread reads it no more either.
+        shared->callback = nullptr;
+        shared->wake.notify_all();
+    }
+    // Wakes a renderer that waits (for its turn, for an earlier thread).
+    shared->stopSource.request_stop();
     bool ended = false;
     {
         std::unique_lock lock(shared->mutex);
-        shared->stopRequested = true;
-        shared->callback = nullptr; // the owner may be gone before a late frame
-        shared->wake.notify_all();
         ended = shared->ended.wait_for(lock, limit, [&] { return shared->done; });
     }
     if (ended) {
         shared->thread.join();
     } else {
-        // Left to end alone: it holds its own share of the state and frees
-        // its renderer on its own thread when it comes back.
-        shared->thread.detach();
+        // Still in a step it cannot leave: it goes on the list, to be
+        // joined once it has ended, and nothing starts before that.
+        EndingThreads& ending = endingThreads();
+        {
+            const std::lock_guard guard(ending.mutex);
+            ending.threads.push_back(shared);
+        }
         std::fprintf(stderr,
-                     "velmora: the visualisation plug-in did not stop within %lld ms; "
-                     "it is left to end on its own\n",
+                     "velmora: the visualisation plug-in is still ending after %lld ms; "
+                     "the next one starts once it has ended\n",
                      static_cast<long long>(limit.count()));
     }
+    endingThreads().joinFinished();
     return ended;
+}
+
+bool PluginRunner::waitForEndingThreads(std::chrono::milliseconds limit) {
+    EndingThreads& ending = endingThreads();
+    bool all = false;
+    {
+        std::unique_lock lock(ending.mutex);
+        all = ending.changed.wait_for(lock, limit, [&] { return ending.allFinished(); });
+    }
+    ending.joinFinished();
+    return all;
 }
 
 PluginRunner::Status PluginRunner::status() const {
@@ -186,6 +255,18 @@ int PluginRunner::liveThreads() {
 
 namespace {
 
+// Waits until no thread on the ending list still runs; false when this
+// thread is asked to end first.
+bool waitForEndingThreadsBefore(const std::stop_token& stop) {
+    EndingThreads& ending = endingThreads();
+    {
+        std::unique_lock lock(ending.mutex);
+        if (!ending.changed.wait(lock, stop, [&] { return ending.allFinished(); })) return false;
+    }
+    ending.joinFinished();
+    return true;
+}
+
 void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int height) {
     using Clock = std::chrono::steady_clock;
     using Status = PluginRunner::Status;
@@ -198,8 +279,17 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
     // values per thread, and the GL driver's worker threads made from here
     // inherit it.
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kRenderNice);
+    const std::stop_token stop = shared->stopSource.get_token();
     std::string why;
-    if (shared->renderer->start(width, height, &why)) {
+    bool started = false;
+    // Behind any earlier thread still ending: never two renderers at once
+    // because a stop gave up waiting.
+    if (waitForEndingThreadsBefore(stop)) {
+        shared->renderer->setStopToken(stop);
+        started = shared->renderer->start(width, height, &why);
+        if (!started && !stop.stop_requested()) shared->setStatus(Status::Failed, why);
+    }
+    if (started && !stop.stop_requested()) {
         shared->setStatus(Status::Running);
         auto next = Clock::now();
         // The song's facts as the renderer last got them, and when.
@@ -226,7 +316,8 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
             }
             Renderer& renderer = *shared->renderer;
             if (size) renderer.resize(size->first, size->second);
-            if (module) renderer.setModule(*module);
+            // A preset switch loads the preset, which may be slow.
+            if (module && !stop.stop_requested()) renderer.setModule(*module);
             if (parameters) renderer.setParameters(*parameters);
             if (track) {
                 renderer.setTrack(*track);
@@ -237,15 +328,25 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
                 renderer.click(x, y);
             if (Clock::now() < next) continue; // woken by a request before the frame is due
             AudioBlock block;
-            const bool live = shared->source && shared->source->read(block);
-            if (live) {
+            bool live = false;
+            bool refreshed = false;
+            {
+                // Read under the lock, after a look at the request: once
+                // stop() has returned, the source (and what it reads from,
+                // the player's engine) is not touched again.
+                const std::lock_guard guard(shared->mutex);
+                if (shared->stopRequested) break;
+                live = shared->source && shared->source->read(block);
                 // The position moves on while the song plays: the facts are
                 // brought up to date with the frames, so an idle plug-in
                 // (nothing playing) is never woken for them.
-                if (facts && next - factsSent >= PluginRunner::kTrackRefresh) {
+                if (live && facts && next - factsSent >= PluginRunner::kTrackRefresh) {
                     factsSent = next;
-                    if (shared->source->refresh(*facts)) renderer.setTrack(*facts);
+                    refreshed = shared->source->refresh(*facts);
                 }
+            }
+            if (live) {
+                if (refreshed) renderer.setTrack(*facts);
                 renderer.addAudio(block);
                 if (renderer.render(shared->back)) {
                     {
@@ -265,17 +366,21 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
             const auto now = Clock::now();
             if (next < now) next = now + period;
         }
-    } else {
-        shared->setStatus(Status::Failed, why);
     }
     // The renderer's GL objects belong to this thread's context.
     shared->renderer.reset();
+    gLiveThreads.fetch_sub(1);
     {
         const std::lock_guard guard(shared->mutex);
         shared->done = true;
         shared->ended.notify_all();
     }
-    gLiveThreads.fetch_sub(1);
+    EndingThreads& ending = endingThreads();
+    {
+        const std::lock_guard guard(ending.mutex);
+        shared->finished = true;
+    }
+    ending.changed.notify_all();
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 //
 // Threads: every public method is for the owner's thread (the window's);
 // the frame callback runs on the render thread and must only post work.
-// stop() asks the thread to end and joins it within a time limit; a thread
-// that does not end in time is left to finish alone (it frees its renderer
-// itself when it ends, never anyone under it) and one line goes to standard
-// error.
+// stop() asks the thread to end and joins it. The thread looks at the
+// request between every step (a wait for its turn, a preset load, a frame),
+// so it ends after the step it is in; when that step takes longer than the
+// time limit (software GL under a slow machine or valgrind), stop() returns
+// without waiting further and the thread is kept on a list of ending
+// threads: it is joined as soon as it has ended, never detached, and every
+// render thread started after it, of any runner, waits until it has ended
+// before it starts its renderer. No render thread touches the sound source
+// or the owner's callback once stop() has returned.
 
 #include "vis/plugins/PluginHost.h"
 
@@ -39,7 +44,9 @@ class PluginRunner {
 public:
     enum class Status { Idle, Starting, Running, Failed };
     static constexpr int kFramesPerSecond = 30;
-    static constexpr std::chrono::milliseconds kStopLimit{1000};
+    // How long stop() waits for the thread to end: the owner is a window,
+    // whose thread must not stand still for long.
+    static constexpr std::chrono::milliseconds kStopLimit{500};
     // How often the song's facts are brought up to date while it plays.
     static constexpr std::chrono::milliseconds kTrackRefresh{1000};
 
@@ -52,7 +59,8 @@ public:
     // height on a new thread. Returns at once.
     void start(std::unique_ptr<Renderer> renderer, int width, int height);
     // Ends the running renderer. True when its thread ended within `limit`
-    // (or none ran).
+    // and was joined (or none ran); false when it is still in a step and
+    // goes on the list of ending threads (see above).
     bool stop(std::chrono::milliseconds limit = kStopLimit);
 
     Status status() const;
@@ -79,8 +87,12 @@ public:
     // status or of showing().
     void setFrameCallback(std::function<void()> callback);
 
-    // Render threads alive in the process (also those left to end alone).
+    // Render threads alive in the process (also those still ending).
     static int liveThreads();
+    // Waits up to `limit` until every ending thread of the process has
+    // ended and joins them; true when none is left. For the end of the
+    // program, before what the threads may still use (GL, Qt) goes.
+    static bool waitForEndingThreads(std::chrono::milliseconds limit);
 
     // What the owner and the render thread share (PluginRunner.cpp).
     struct Shared;

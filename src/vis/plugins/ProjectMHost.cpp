@@ -7,15 +7,104 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 #ifndef VELMORA_PROJECTM_PRESETS
 #define VELMORA_PROJECTM_PRESETS "/usr/share/projectM/presets"
 #endif
 
+// libprojectM's preset, as its Preset.hpp declares it (a header of the
+// library's own that it does not install; projectM.hpp only names the
+// class). The renderer below destroys projectM's presets itself, through
+// their virtual destructor, and needs the class complete for that.
+class Preset {
+public:
+    Preset(const std::string& name = std::string(), const std::string& author = std::string());
+    virtual ~Preset();
+
+    void setName(const std::string& value);
+    const std::string& name() const;
+
+    void setAuthor(const std::string& value);
+    const std::string& author() const;
+
+    virtual Pipeline& pipeline() = 0;
+    virtual void Render(const BeatDetect& music, const PipelineContext& context) = 0;
+
+private:
+    std::string _name;
+    std::string _author;
+};
+
 namespace velmora::vis::plugins {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// projectM's two preset slots (the playing preset and the one it blends
+// into) are private members. An explicit instantiation is the one place
+// where C++ lets a private member be named from outside (its template
+// arguments are not access-checked): it defines memberOf(Tag), which then
+// gives the member pointer anywhere.
+template <class Tag, typename Tag::Type Member>
+struct MemberOf {
+    friend typename Tag::Type memberOf(Tag) { return Member; }
+};
+struct ActivePreset {
+    using Type = std::unique_ptr<Preset> projectM::*;
+    friend Type memberOf(ActivePreset);
+};
+struct BlendTarget {
+    using Type = std::unique_ptr<Preset> projectM::*;
+    friend Type memberOf(BlendTarget);
+};
+template struct MemberOf<ActivePreset, &projectM::m_activePreset>;
+template struct MemberOf<BlendTarget, &projectM::m_activePreset2>;
+
+// The process's projectM instances: one at a time (see the header).
+struct Instances {
+    // Held while an instance is made or destroyed, and for `taken`.
+    std::mutex mutex;
+    std::condition_variable_any freed;
+    bool taken = false; // a renderer has its turn
+    int live = 0;
+    int most = 0;
+
+    // Waits for the turn; false when `stop` is requested first.
+    bool take(const std::stop_token& stop) {
+        std::unique_lock lock(mutex);
+        if (!freed.wait(lock, stop, [&] { return !taken; })) return false;
+        taken = true;
+        return true;
+    }
+    void giveBack() {
+        {
+            const std::lock_guard guard(mutex);
+            taken = false;
+        }
+        freed.notify_all();
+    }
+};
+
+Instances& instances() {
+    static Instances all;
+    return all;
+}
+
+} // namespace
+
+int ProjectMKind::liveInstances() {
+    const std::lock_guard guard(instances().mutex);
+    return instances().live;
+}
+
+int ProjectMKind::mostInstancesAtOnce() {
+    const std::lock_guard guard(instances().mutex);
+    return instances().most;
+}
 
 ProjectMSettings loadProjectMSettings(const fs::path& file) {
     const ProfileFile ini = ProfileFile::load(file);
@@ -95,11 +184,16 @@ public:
     ProjectMRenderer(fs::path folder, int module, ProjectMSettings settings)
         : folder_(std::move(folder)), module_(module), settings_(settings), gl_(makeGlContext()) {}
     ~ProjectMRenderer() override {
-        // projectM frees its GL objects: the context must still be current.
-        projectM_.reset();
+        // projectM frees its GL objects: the context must still be current
+        // (it goes after this body).
+        destroyProjectM();
+        if (hasTurn_) instances().giveBack();
     }
 
     bool start(int width, int height, std::string* error) override {
+        // Behind any other instance of the process, until it is destroyed.
+        if (!instances().take(stopToken())) return stopped(error);
+        hasTurn_ = true;
         gl_ = openGlContext(std::move(gl_), width, height, GlProfile::Core33, error);
         if (!gl_) return false;
         const std::vector<fs::path> presets = presetFiles(folder_);
@@ -107,6 +201,7 @@ public:
             if (error) *error = "the folder holds no presets";
             return false;
         }
+        if (stopRequested()) return stopped(error);
         projectM::Settings s;
         s.meshX = settings_.meshX;
         s.meshY = settings_.meshY;
@@ -121,9 +216,17 @@ public:
         s.beatSensitivity = settings_.beatSensitivity;
         s.shuffleEnabled = false;
         try {
-            // A copy: the class constant has no definition to bind a reference to.
-            const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
-            projectM_ = std::make_unique<projectM>(s, flags);
+            {
+                const std::lock_guard guard(instances().mutex);
+                // A copy: the class constant has no definition to bind a reference to.
+                const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
+                projectM_ = std::make_unique<projectM>(s, flags);
+                Instances& all = instances();
+                all.most = std::max(all.most, ++all.live);
+            }
+            // Making the instance compiles its shaders; the first preset
+            // (compiled too) comes only when the runner still wants it.
+            if (stopRequested()) return stopped(error);
             // One rating for each of projectM's rating kinds (hard and soft
             // cut), at its middle value.
             const RatingList ratings{3, 3};
@@ -133,7 +236,7 @@ public:
             setModule(module_);
         } catch (const std::exception& e) {
             if (error) *error = std::string("projectM did not start: ") + e.what();
-            projectM_.reset();
+            destroyProjectM();
             return false;
         }
         return true;
@@ -185,9 +288,32 @@ public:
     }
 
 private:
+    static bool stopped(std::string* error) {
+        if (error) *error = "asked to end while it started";
+        return false;
+    }
+
+    // libprojectM 3.1's ~projectM frees its preset factory first
+    // (destroyPresetTools) and its two presets only after its body, as its
+    // members go; each preset's destructor then hands its buffers back to
+    // the freed factory (MilkdropPresetFactory::releasePreset), reading it
+    // and, when the freed memory reads as zero, writing into it. So the
+    // presets are destroyed first, here, while the factory lives, as a
+    // preset switch destroys the one before. The library's own thread (the
+    // blend's second preset) only works inside renderFrame, never now.
+    void destroyProjectM() {
+        if (!projectM_) return;
+        const std::lock_guard guard(instances().mutex);
+        (*projectM_.*memberOf(BlendTarget{})).reset();
+        (*projectM_.*memberOf(ActivePreset{})).reset();
+        projectM_.reset();
+        --instances().live;
+    }
+
     fs::path folder_;
     int module_;
     ProjectMSettings settings_;
+    bool hasTurn_ = false;
     // Made on the owner's thread, created on the render thread in start().
     std::unique_ptr<GlContext> gl_;
     std::unique_ptr<projectM> projectM_;

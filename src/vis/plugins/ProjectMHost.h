@@ -3,6 +3,14 @@
 // its modules are the presets in name order. Frames are drawn by projectM
 // with OpenGL on a context of the render thread's own (GlContext: Qt's where
 // its platform offers OpenGL, EGL's surfaceless one otherwise).
+//
+// One projectM instance at a time in the process: libprojectM 3.1 keeps
+// process-wide state that each instance sets up and tears down again (its
+// preset parser's function and operator tables, the thread that evaluates
+// the second preset of a blend and that thread's handle and signals), so a
+// second instance alongside a first breaks both. A renderer's start waits
+// for its turn (giving up when its runner asks it to end); instances are
+// made and destroyed under one process-wide lock.
 
 #include "vis/plugins/PluginHost.h"
 
@@ -39,6 +47,11 @@ public:
 
     void setSettings(const ProjectMSettings& settings) { settings_ = settings; }
     const ProjectMSettings& settings() const { return settings_; }
+
+    // projectM instances alive in the process now, and the most that were
+    // ever alive at once (for the tests: never more than one).
+    static int liveInstances();
+    static int mostInstancesAtOnce();
 
 private:
     std::vector<std::filesystem::path> folders_;

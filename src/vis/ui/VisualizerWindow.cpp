@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace velmora;
@@ -90,6 +91,12 @@ QWidget* VisualizerWindow::panel() const {
 
 VisualizerWindow::~VisualizerWindow() {
     runner_.stop();
+    // A render thread still ending holds GL contexts made with this
+    // program's Qt: it ends before the window, and so before the player
+    // and Qt go at the end of the program.
+    if (!PluginRunner::waitForEndingThreads(kEndingLimit))
+        std::fprintf(stderr, "velmora: a visualisation plug-in did not end within %lld s\n",
+                     static_cast<long long>(kEndingLimit.count()));
 }
 
 void VisualizerWindow::writeConfig(ConfigValues& values) const {

@@ -9,13 +9,16 @@
 // (setChoice) and starts and stops it; the main window starts it again for
 // every new track, when the window is shown and when the program is
 // restored. A plug-in runs on a thread of its own (vis::plugins::PluginRunner):
-// nothing here waits for it to load.
+// nothing here waits for it to load, and a stop waits for it at most the
+// runner's limit (a plug-in still ending then delays only the next start).
+// The window's end waits for every plug-in thread to have ended.
 
 #include "ui/ToolWindow.h"
 #include "vis/plugins/ChannelSound.h"
 #include "vis/plugins/PluginHost.h"
 #include "vis/plugins/PluginRunner.h"
 
+#include <chrono>
 #include <memory>
 
 namespace velmora::player {
@@ -27,6 +30,8 @@ class VisualizerWindow : public velmora::ui::ToolWindow {
 public:
     // The size the window takes when it leaves full screen.
     static constexpr QSize kAfterFullScreen{400, 250};
+    // How long the window's end waits for a plug-in still ending.
+    static constexpr std::chrono::seconds kEndingLimit{10};
 
     // player: what plays (null in tests that show no sound).
     VisualizerWindow(const velmora::ConfigReader& config, velmora::player::Player* player = nullptr,
@@ -54,7 +59,8 @@ public:
     // panel's size, fed from the playing channel. Nothing starts while the
     // window is hidden or when no plug-in is chosen.
     void StartPlugin();
-    // Ends the running instance (its thread is joined within a time limit).
+    // Ends the running instance (its thread is joined, or when it is still
+    // in a long step, left to end before the next start).
     void StopPlugin();
 
     // Starts the plug-in again whenever `window` (the main window) comes
