@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,8 +32,11 @@ int trackNumber(const std::string& path) {
         return -1;
     std::size_t at = lower.find_first_of("0123456789");
     if (at == std::string::npos) return -1;
-    const int n = std::atoi(lower.c_str() + at);
-    return n >= 1 && n <= 99 ? n : -1;
+    // from_chars reports a number beyond int instead of overflowing as atoi does.
+    int n = 0;
+    const auto [end, ec] = std::from_chars(lower.data() + at, lower.data() + lower.size(), n);
+    (void)end;
+    return ec == std::errc() && n >= 1 && n <= 99 ? n : -1;
 }
 
 class CdDecoder : public Source {
