@@ -2,7 +2,6 @@
 
 #include "common/AtomicFile.h"
 
-#include <QMetaObject>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -69,6 +68,7 @@ void SessionAutosave::start() {
 }
 
 void SessionAutosave::checkNow() {
+    takeResults();
     for (std::size_t i = 0; i < files_.size(); ++i) {
         File& file = files_[i];
         // One write per file at a time: what changes meanwhile is seen by
@@ -91,7 +91,7 @@ void SessionAutosave::enqueue(std::size_t file, Write write) {
     }
     if (workerFailed_) return;
     files_[file].busy = true;
-    queue_.push_back(Job{file, generation_, std::move(write)});
+    queue_.push_back(Job{file, std::move(write)});
     lock.unlock();
     wake_.notify_one();
 }
@@ -105,43 +105,39 @@ void SessionAutosave::workerLoop() {
         queue_.pop_front();
         writing_ = true;
         lock.unlock();
-        std::string error;
-        const bool ok = job.write(&error);
-        // Back to the UI thread; dropped if this object is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, file = job.file, generation = job.generation, ok, error] {
-                finished(file, generation, ok, error);
-            },
-            Qt::QueuedConnection);
+        Result result{job.file, false, {}};
+        result.ok = job.write(&result.error);
         job.write = nullptr; // a playlist's bytes are freed here, off the UI thread
         lock.lock();
+        // The UI thread takes it at its next check.
+        results_.push_back(std::move(result));
         writing_ = false;
         idle_.notify_all();
     }
 }
 
-void SessionAutosave::finished(std::size_t index, std::uint64_t generation, bool ok,
-                               const std::string& error) {
+void SessionAutosave::takeResults() {
+    std::vector<Result> results;
     {
         std::lock_guard lock(mutex_);
-        // finish() has settled the writes from before it.
-        if (generation != generation_) return;
+        results.swap(results_);
     }
-    File& file = files_[index];
-    file.busy = false;
-    emit written(QString::fromStdString(file.name), ok);
-    if (ok) {
-        file.failureReported = false;
-        return;
+    for (const Result& result : results) {
+        File& file = files_[result.file];
+        file.busy = false;
+        emit written(QString::fromStdString(file.name), result.ok);
+        if (result.ok) {
+            file.failureReported = false;
+            continue;
+        }
+        std::fprintf(stderr, "velmora: saving %s in the background failed: %s\n", file.name.c_str(),
+                     result.error.c_str());
+        if (file.failureReported) continue;
+        file.failureReported = true;
+        if (report_)
+            report_(result.error + "\nThe changes are saved again with the next change and when "
+                                   "the program ends.");
     }
-    std::fprintf(stderr, "velmora: saving %s in the background failed: %s\n", file.name.c_str(),
-                 error.c_str());
-    if (file.failureReported) return;
-    file.failureReported = true;
-    if (report_)
-        report_(error + "\nThe changes are saved again with the next change and when the "
-                        "program ends.");
 }
 
 void SessionAutosave::finish() {
@@ -151,7 +147,8 @@ void SessionAutosave::finish() {
         if (files_[job.file].forget) files_[job.file].forget();
     queue_.clear();
     idle_.wait(lock, [this] { return !writing_; });
-    ++generation_;
+    // Settled by the exit save that follows: not reported.
+    results_.clear();
     for (File& file : files_)
         file.busy = false;
 }

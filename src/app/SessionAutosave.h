@@ -10,9 +10,11 @@
 // written. The writing itself (reading the old config.ini to keep its foreign
 // lines, the temporary file, fsync, the rename: AtomicFileWriter) runs on a
 // worker thread of its own, so neither the window nor the audio waits for the
-// disk. A file has at most one write under way; a change made meanwhile is
-// picked up by the next check after it, so a burst of changes gives one
-// write a second, each with the newest state.
+// disk. The worker touches no Qt object: it leaves each result under the
+// lock, and the next check on the UI thread takes it. A file has at most one
+// write under way; a change made meanwhile is picked up by the next check
+// after it, so a burst of changes gives one write a second, each with the
+// newest state.
 //
 // A background write that fails is reported once, in words, through the
 // reporter; later failures of the same file are not, until one of its writes
@@ -89,7 +91,7 @@ public:
     bool running() const { return timer_.isActive(); }
 
 signals:
-    // A background write of the named file ended (UI thread).
+    // A background write of the named file ended (told at the check after it).
     void written(const QString& name, bool ok);
 
 private:
@@ -102,12 +104,18 @@ private:
     };
     struct Job {
         std::size_t file;
-        std::uint64_t generation;
         Write write;
+    };
+    struct Result {
+        std::size_t file;
+        bool ok;
+        std::string error;
     };
     void workerLoop();
     void enqueue(std::size_t file, Write write);
-    void finished(std::size_t file, std::uint64_t generation, bool ok, const std::string& error);
+    // The results of the writes that ended since the last check: reported,
+    // and their files free for the next write (UI thread).
+    void takeResults();
 
     Reporter report_;
     QTimer timer_;
@@ -117,10 +125,9 @@ private:
     std::condition_variable wake_; // a job was queued, or stopping
     std::condition_variable idle_; // the job under way ended
     std::deque<Job> queue_;
+    std::vector<Result> results_;
     bool writing_ = false;
     bool stopping_ = false;
-    // Results of writes from before the last finish() are not reported.
-    std::uint64_t generation_ = 0;
     std::thread worker_; // started with the first write
     bool workerFailed_ = false;
 };

@@ -215,8 +215,10 @@ TEST(SessionAutosave, TheExitSaveWaitsForTheWriteUnderWayAndDropsTheQueuedOne) {
     // An exit that was called off: the dropped write is handed out again.
     autosave.resume();
     EXPECT_TRUE(autosave.running());
-    autosave.checkNow();
-    EXPECT_TRUE(test::qtWaitFor([&] { return written.count() == 1; }));
+    EXPECT_TRUE(test::qtWaitFor([&] {
+        autosave.checkNow();
+        return written.count() == 1;
+    }));
     EXPECT_TRUE(secondRan);
 }
 
