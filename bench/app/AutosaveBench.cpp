@@ -53,6 +53,9 @@ double waitForWrite(app::SessionAutosave& autosave, double* longestGapMs) {
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
+        // Results are taken at a check: checking every millisecond sees
+        // the end of the write within one.
+        autosave.checkNow();
     });
     tick.start();
     while (!written && total.elapsed() < 60000)
