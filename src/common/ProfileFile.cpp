@@ -10,6 +10,7 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -120,8 +121,12 @@ void ProfileFile::addBlock(Line header) {
 ProfileFile ProfileFile::parse(std::string_view text) {
     ProfileFile file;
     // A UTF-8 byte order mark, as some editors save one, is no part of the
-    // first line (it would hide the first section header).
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // first line (it would hide the first section header); text() puts it
+    // back.
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+        file.byteOrderMark_ = true;
+    }
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         Line line = parseLine(text.substr(0, nl));
@@ -237,7 +242,8 @@ std::string ProfileFile::text() const {
         for (const Line& line : block.lines)
             size += line.raw.size() + 1;
     std::string out;
-    out.reserve(size);
+    out.reserve(size + kByteOrderMark.size());
+    if (byteOrderMark_) out += kByteOrderMark;
     for (const Block& block : blocks_)
         for (const Line& line : block.lines) {
             std::string_view raw = line.raw;

@@ -10,8 +10,8 @@
 //  - Writing replaces an existing key in place, adds a new key at the end of
 //    its section and a new section at the end of the file. Other lines
 //    (comments, unknown keys) are kept as they are.
-//  - A UTF-8 byte order mark at the start is skipped; the file is written
-//    without one.
+//  - A UTF-8 byte order mark at the start is skipped when reading and kept
+//    when the file is written again.
 // Parsing and printing are bytes in, bytes out; load() and save() are the only
 // places that touch the disk, and save() replaces the file atomically.
 
@@ -81,6 +81,7 @@ private:
     void addBlock(Line header);
 
     std::vector<Block> blocks_{Block{}};
+    bool byteOrderMark_ = false; // the text started with one
     // Lower-case section name -> the block of its first header.
     std::unordered_map<std::string, std::size_t> sectionIndex_;
 };

@@ -95,7 +95,14 @@ TEST(ProfileFile, AByteOrderMarkDoesNotHideTheFirstSection) {
     EXPECT_EQ(f.readInteger("General", "Top", 0), 317);
     EXPECT_EQ(f.sections(), (std::vector<std::string>{"General", "Playback"}));
     f.writeInteger("General", "Top", 10);
-    EXPECT_EQ(f.text(), "[General]\nTop=10\n[Playback]\nVolume=50\n");
+    EXPECT_EQ(f.text(), "\xEF\xBB\xBF[General]\nTop=10\n[Playback]\nVolume=50\n");
+    // Only the first mark is one: a second one starts the first line, and
+    // stays there when the file is written again (found by fuzzing).
+    const std::string twice = "\xEF\xBB\xBF\xEF\xBB\xBF[General]\nTop=1\n";
+    const auto g = ProfileFile::parse(twice);
+    EXPECT_EQ(g.readInteger("General", "Top", 0), 0);
+    EXPECT_EQ(g.text(), twice);
+    EXPECT_EQ(ProfileFile::parse(g.text()).readInteger("General", "Top", 0), 0);
 }
 
 TEST(ProfileFile, ARepeatedSectionCountsOnceAtItsFirstHeader) {
