@@ -134,9 +134,13 @@ void SessionAutosave::takeResults() {
                      result.error.c_str());
         if (file.failureReported) continue;
         file.failureReported = true;
+        // Said from an event of its own: a message box's loop inside this
+        // check would hold the timer, and no check would run while it is open.
         if (report_)
-            report_(result.error + "\nThe changes are saved again with the next change and when "
-                                   "the program ends.");
+            QTimer::singleShot(0, this, [this, message = result.error] {
+                report_(message + "\nThe changes are saved again with the next change and when "
+                                  "the program ends.");
+            });
     }
 }
 

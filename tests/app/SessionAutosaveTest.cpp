@@ -107,12 +107,13 @@ TEST(SessionAutosave, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
     state.setInteger(ConfigKey::PlaybackVolume, 10);
     ASSERT_TRUE(attempts(1));
     EXPECT_FALSE(written.at(0).at(1).toBool());
-    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(test::qtWaitFor([&] { return reports.size() == 1; }));
     EXPECT_NE(reports[0].find(folder.config().string()), std::string::npos) << reports[0];
 
     // Failing again: tried, not reported again.
     state.setInteger(ConfigKey::PlaybackVolume, 11);
     ASSERT_TRUE(attempts(2));
+    test::deliverPostedEvents();
     EXPECT_EQ(reports.size(), 1u);
     // Not retried by itself while nothing changes.
     fs::permissions(folder.config(), fs::perms(0644));
@@ -128,8 +129,31 @@ TEST(SessionAutosave, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
     fs::permissions(folder.config(), fs::perms(0444));
     state.setInteger(ConfigKey::PlaybackVolume, 13);
     ASSERT_TRUE(attempts(4));
-    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(test::qtWaitFor([&] { return reports.size() == 2; }));
     EXPECT_EQ(folder.volumeOnDisk(), 12);
+}
+
+// The failure is said in a modal box, whose own event loop runs until the
+// user answers: the saves go on meanwhile.
+TEST(SessionAutosave, SavesGoOnWhileAFailureIsShown) {
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder.config(), "[Playback]\nVolume=82\n"));
+    fs::permissions(folder.config(), fs::perms(0444));
+    ConfigValues state = defaults();
+    bool savedWhileShown = false;
+    int shown = 0;
+    app::SessionAutosave autosave([&](const std::string&) {
+        ++shown;
+        // The user mends the file and changes the volume; the box is still open.
+        fs::permissions(folder.config(), fs::perms(0644));
+        state.setInteger(ConfigKey::PlaybackVolume, 66);
+        savedWhileShown = test::qtWaitFor([&] { return folder.volumeOnDisk() == 66; });
+    });
+    autosave.watchConfig(folder.config(), [&] { return state; });
+    autosave.start();
+    state.setInteger(ConfigKey::PlaybackVolume, 10);
+    ASSERT_TRUE(test::qtWaitFor([&] { return shown == 1; }));
+    EXPECT_TRUE(savedWhileShown);
 }
 
 TEST(SessionAutosave, ThePlaylistIsWrittenOnlyWhenItsRowsChange) {
