@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to one playlist reader, then writes what it read and
-// reads that back: the second reading must give the same rows.
+// reads that back: the second reading must give the same rows (".vpl") or as
+// many rows (PLS, M3U).
 
 #include "playlist/PlaylistFiles.h"
 
@@ -52,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             second.GetEntryHavetag(i) != first.GetEntryHavetag(i))
             std::abort();
 #else
-    (void)format(first);
+    // A PLS or M3U file written from what was read has as many rows.
+    pl::Playlist second;
+    parse(format(first), second);
+    if (second.count() != first.count()) std::abort();
 #endif
     return 0;
 }
