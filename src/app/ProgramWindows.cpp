@@ -63,6 +63,7 @@ ProgramWindows::ProgramWindows(const std::vector<std::string>& args,
             optionsConfig, player_.get(), &mainWindow_->visuals(), mainWindow_->appDir});
     }
     instances_.options = options_.get();
+    noteReadProblem(options_->colorOptionsPage()->startupProblem());
     // The stored visualisation plug-in starts (on a thread of its own), and
     // again whenever the program comes back from being minimised.
     options_->visualizerPage()->attachVisualizer(visualizer_.get());
