@@ -240,6 +240,7 @@ void MainWindow::buildControls() {
     connect(progressBar, &app::SeekBar::mouseUp, this, &MainWindow::progressMouseUp);
     connect(lblTime, &app::ClickLabel::clicked, this, &MainWindow::lblTimeClick);
     connect(lblTitle, &app::TitleStrip::clicked, this, &MainWindow::lblTitleClick);
+    connect(lblTitle, &app::TitleStrip::textSizeChanged, this, &MainWindow::wakeMotion);
     connect(paintBox, &app::VisualBox::clicked, this, &MainWindow::paintBoxClick);
     PositionTimer.setInterval(400);
     // Precise: the motion ticks take the position over before it is due.

@@ -99,9 +99,12 @@ QRect TitleStrip::moveText(int left) {
 
 void TitleStrip::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::FontChange:
+    case QEvent::FontChange: {
+        const QSize before = textSize_;
         measure();
+        if (textSize_ != before) emit textSizeChanged();
         [[fallthrough]];
+    }
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
     case QEvent::StyleChange:

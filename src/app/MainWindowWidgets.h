@@ -96,6 +96,9 @@ public:
 signals:
     // A left click released on the text.
     void clicked();
+    // The text's size changed with the font (a new skin): a still title
+    // stands elsewhere now.
+    void textSizeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

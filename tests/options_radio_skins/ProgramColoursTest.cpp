@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QWidget>
@@ -77,6 +78,12 @@ std::vector<QImage> windowPictures(const std::string& config,
     if (change) change(all.options->colorOptionsPage()->skinManager());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // The still title moves to where the new font puts it, then the motion
+    // timer sleeps: wait for that (its 33 ms ticks end the wait).
+    QElapsedTimer waited;
+    waited.start();
+    while (windows.mainWindow().MotionTimer.isActive() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<QImage> pictures;
     for (QWidget* w : shown)
         pictures.push_back(w->grab().toImage().convertToFormat(QImage::Format_RGB32));
