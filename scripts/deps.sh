@@ -32,6 +32,8 @@ PACKAGES=(
   libtag1-dev eyed3
   # window and smoke tests
   xvfb xauth xdotool x11-utils imagemagick python3
+  # the visualisation plug-ins under memcheck (tests/vis_plugins/valgrind_plugins.sh)
+  valgrind
   # a window manager for the hot-key and window-snapping tests under Xvfb
   openbox
   # a desktop sound server of the tests' own (playback heard through its monitor)

@@ -7,6 +7,8 @@
 #include "options/ui/VisualizerPage.h"
 #include "player/Player.h"
 #include "playlist/Playlist.h"
+#include "vis/plugins/LibvisualHost.h"
+#include "vis/plugins/ProjectMHost.h"
 
 #include "audio/Fixtures.h"
 #include "support/QtWait.h"
@@ -280,6 +282,33 @@ TEST_F(VisualizerWindowTest, ProjectMThroughFullScreenCloseAndTheWindowsEnd) {
     EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
     EXPECT_EQ(ProjectMKind::liveInstances(), 0);
     EXPECT_EQ(ProjectMKind::mostInstancesAtOnce(), 1);
+}
+
+// libvisual's bumpscope, analyzer and jess each through full screen and
+// back (a new frame size for the actor each time) while a song plays.
+TEST_F(VisualizerWindowTest, ActorsThroughFullScreenAndBack) {
+    const int threadsBefore = PluginRunner::liveThreads();
+    playTone(600);
+    make("");
+    window->setFullScreenSize({320, 240});
+    auto kind = std::make_shared<LibvisualKind>();
+    const auto drawsOn = [&] {
+        const std::uint64_t frames = window->runner().frames();
+        return qtWaitFor([&] { return window->runner().frames() >= frames + 3; }, slowLimit());
+    };
+    for (const char* actor : {"bumpscope", "lv_analyzer", "jess"}) {
+        SCOPED_TRACE(actor);
+        window->setChoice(kind, {actor, {}, actor}, 0);
+        window->StartPlugin();
+        ASSERT_TRUE(drawsOn()) << window->runner().failure();
+        window->toggleFullScreen();
+        ASSERT_TRUE(drawsOn());
+        window->toggleFullScreen();
+        ASSERT_TRUE(drawsOn());
+        EXPECT_EQ(window->runner().status(), PluginRunner::Status::Running);
+    }
+    window->StopPlugin();
+    EXPECT_EQ(PluginRunner::liveThreads(), threadsBefore);
 }
 
 namespace {

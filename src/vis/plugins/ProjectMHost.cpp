@@ -66,7 +66,10 @@ template struct MemberOf<BlendTarget, &projectM::m_activePreset2>;
 
 // The process's projectM instances: one at a time (see the header).
 struct Instances {
-    // Held while an instance is made or destroyed, and for `taken`.
+    // Held while an instance is made or destroyed.
+    std::mutex lifecycle;
+    // Guards what follows (never held for long: a renderer waiting for its
+    // turn must be able to give up at once).
     std::mutex mutex;
     std::condition_variable_any freed;
     bool taken = false; // a renderer has its turn
@@ -217,11 +220,12 @@ public:
         s.shuffleEnabled = false;
         try {
             {
-                const std::lock_guard guard(instances().mutex);
+                Instances& all = instances();
+                const std::lock_guard life(all.lifecycle);
                 // A copy: the class constant has no definition to bind a reference to.
                 const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
                 projectM_ = std::make_unique<projectM>(s, flags);
-                Instances& all = instances();
+                const std::lock_guard guard(all.mutex);
                 all.most = std::max(all.most, ++all.live);
             }
             // Making the instance compiles its shaders; the first preset
@@ -303,11 +307,13 @@ private:
     // blend's second preset) only works inside renderFrame, never now.
     void destroyProjectM() {
         if (!projectM_) return;
-        const std::lock_guard guard(instances().mutex);
+        Instances& all = instances();
+        const std::lock_guard life(all.lifecycle);
         (*projectM_.*memberOf(BlendTarget{})).reset();
         (*projectM_.*memberOf(ActivePreset{})).reset();
         projectM_.reset();
-        --instances().live;
+        const std::lock_guard guard(all.mutex);
+        --all.live;
     }
 
     fs::path folder_;
