@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <system_error>
 
@@ -106,7 +107,13 @@ void SessionAutosave::workerLoop() {
         writing_ = true;
         lock.unlock();
         Result result{job.file, false, {}};
-        result.ok = job.write(&result.error);
+        try {
+            result.ok = job.write(&result.error);
+        } catch (const std::exception& e) {
+            // Nothing may end the program from here (a full memory, a key
+            // without a value): it is a failed write like any other.
+            result.error = e.what();
+        }
         job.write = nullptr; // a playlist's bytes are freed here, off the UI thread
         lock.lock();
         // The UI thread takes it at its next check.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
@@ -131,6 +132,23 @@ TEST(SessionAutosave, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
     ASSERT_TRUE(attempts(4));
     EXPECT_TRUE(test::qtWaitFor([&] { return reports.size() == 2; }));
     EXPECT_EQ(folder.volumeOnDisk(), 12);
+}
+
+TEST(SessionAutosave, AWriteThatThrowsIsAFailedWriteLikeAnyOther) {
+    std::vector<std::string> reports;
+    app::SessionAutosave autosave([&](const std::string& m) { reports.push_back(m); });
+    QSignalSpy written(&autosave, &app::SessionAutosave::written);
+    bool due = true;
+    autosave.watch("thrower", [&]() -> app::SessionAutosave::Write {
+        if (!std::exchange(due, false)) return {};
+        return [](std::string*) -> bool { throw std::runtime_error("no memory left"); };
+    });
+    ASSERT_TRUE(test::qtWaitFor([&] {
+        autosave.checkNow();
+        return written.count() == 1 && !reports.empty();
+    }));
+    EXPECT_FALSE(written.at(0).at(1).toBool());
+    EXPECT_NE(reports[0].find("no memory left"), std::string::npos);
 }
 
 // The failure is said in a modal box, whose own event loop runs until the
