@@ -181,11 +181,18 @@ std::string utf8ToUtf16(std::string_view utf8, Utf16Order order) {
 
 std::string_view cutUtf8(std::string_view utf8, std::size_t maxBytes) {
     if (utf8.size() <= maxBytes) return utf8;
-    std::size_t end = maxBytes;
-    // Step back over continuation bytes to the start of the character that straddles the limit.
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
-        --end;
-    return utf8.substr(0, end);
+    const auto byte = [&utf8](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    // Step back over the continuation bytes at the limit to the first byte of
+    // the character that straddles it: at most three, as a character has at
+    // most four bytes.
+    std::size_t start = maxBytes;
+    while (start > 0 && maxBytes - start < 3 && (byte(start) & 0xC0) == 0x80)
+        --start;
+    const unsigned char lead = byte(start);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    // Bytes that no character there spans are no UTF-8 (a name in another
+    // encoding): they are cut at the limit, not stepped over.
+    return utf8.substr(0, start + length > maxBytes ? start : maxBytes);
 }
 
 } // namespace velmora

@@ -34,7 +34,8 @@ std::string utf16ToUtf8(std::string_view bytes, Utf16Order order);
 std::string utf8ToUtf16(std::string_view utf8, Utf16Order order);
 
 // The longest prefix of a UTF-8 text that is at most maxBytes long and ends on
-// a character boundary.
+// a character boundary. Bytes that are no UTF-8 (more than three continuation
+// bytes in a row at the limit) are cut at maxBytes.
 std::string_view cutUtf8(std::string_view utf8, std::size_t maxBytes);
 
 // Decodes one character at text[pos], advancing pos; returns U+FFFD for a bad

@@ -68,6 +68,16 @@ std::string_view profileValue(std::string_view value) {
     return value;
 }
 
+// A field as one line of a PLS or M3U file: a line break in a title, an
+// artist or a path (tags and file names may hold one) becomes a space, so it
+// cannot end the line and start a row or a key of its own.
+std::string oneLine(std::string_view field) {
+    std::string out(field);
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return out;
+}
+
 bool writeWithError(const std::filesystem::path& path, std::string_view content, std::string* error,
                     bool reportSystemError) {
     std::string why;
@@ -211,10 +221,13 @@ std::string formatPls(const Playlist& list) {
     out.reserve(std::size_t(list.count()) * 120 + 40);
     for (int i = 0; i < list.count(); ++i) {
         const std::string n = std::to_string(i + 1);
-        out.append("File").append(n).append("=").append(list.GetEntryFile(i)).append("\r\n");
-        out.append("Title").append(n).append("=").append(list.GetEntryTitle(i)).append("\r\n");
-        out.append("Artist").append(n).append("=").append(list.GetEntryArtist(i)).append("\r\n");
-        out.append("Lenght").append(n).append("=0\r\n");
+        const auto key = [&out, &n](std::string_view name, std::string_view value) {
+            out.append(name).append(n).append("=").append(oneLine(value)).append("\r\n");
+        };
+        key("File", list.GetEntryFile(i));
+        key("Title", list.GetEntryTitle(i));
+        key("Artist", list.GetEntryArtist(i));
+        key("Lenght", "0");
     }
     out.append("NumberOfEntries=").append(std::to_string(list.count())).append("\r\n");
     return out;
@@ -225,11 +238,11 @@ std::string formatM3u(const Playlist& list) {
     out.reserve(std::size_t(list.count()) * 120 + 10);
     for (int i = 0; i < list.count(); ++i) {
         out.append("#EXTINF:0,")
-            .append(list.GetEntryArtist(i))
+            .append(oneLine(list.GetEntryArtist(i)))
             .append(" - ")
-            .append(list.GetEntryTitle(i))
+            .append(oneLine(list.GetEntryTitle(i)))
             .append("\r\n");
-        out.append(list.GetEntryFile(i)).append("\r\n");
+        out.append(oneLine(list.GetEntryFile(i))).append("\r\n");
     }
     return out;
 }

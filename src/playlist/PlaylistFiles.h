@@ -13,6 +13,8 @@
 //    trimmed line is a path.
 // Relative paths in PLS and M3U files are resolved against the playlist
 // file's folder; absolute paths and addresses ("http://...") stand as they are.
+// The PLS and M3U writers put each value on its one line: a line break in a
+// path, title or artist is written as a space.
 //
 // The parse and format functions are bytes in, bytes out; ReadPlaylistFile
 // and WritePlaylistFile are the only ones that touch the disk.

@@ -64,4 +64,13 @@ TEST(TextEncoding, CutAtCharacterBoundary) {
     EXPECT_EQ(cutUtf8(s, 5), "ab\xC3\xA9");
     EXPECT_EQ(cutUtf8(s, 3), "ab");
     EXPECT_EQ(cutUtf8(s, 0), "");
+    EXPECT_EQ(cutUtf8("\xF0\x9F\x8E\xB5!", 3), ""); // a 4-byte character
+
+    // A Windows-1252 name of symbols is all continuation bytes: it lost
+    // everything up to its first letter, and a long path with such a run
+    // over the limit became empty (found by fuzzing the playlist writers).
+    const std::string symbols = "/" + std::string(300, '\xB9');
+    EXPECT_EQ(cutUtf8(symbols, 250), symbols.substr(0, 250));
+    EXPECT_EQ(cutUtf8("ab\x80\x80\x80\x80", 4), "ab\x80\x80");
+    EXPECT_EQ(cutUtf8("\x80\x80", 1), "\x80");
 }

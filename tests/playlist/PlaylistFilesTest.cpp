@@ -142,6 +142,44 @@ TEST(PlaylistFiles, M3uAsWrittenAndRead) {
     EXPECT_EQ(back.rowText(3), "http://host/stream.mp3");
 }
 
+TEST(PlaylistFiles, LineBreaksInTagsAndNamesAddNoRowsToPlsOrM3u) {
+    // A tag's text or a file name may hold line breaks; written as they
+    // were, they started rows and keys of their own (found by fuzzing).
+    Playlist list;
+    list.AddEntry("/m/one\n/etc/passwd.mp3", "T\r\nFile2=/etc/shadow", 1, ".mp3",
+                  "Ann\nNumberOfEntries=9");
+    list.AddEntry("/m/two.mp3", "Two", 1, ".mp3", "\x02\n");
+    for (const std::string name : {"l.pls", "l.m3u"}) {
+        TestDir dir;
+        ASSERT_EQ(WritePlaylistFile(list, dir / name), PlaylistIoResult::Ok) << name;
+        Playlist back;
+        ASSERT_EQ(ReadPlaylistFile(back, dir / name), PlaylistIoResult::Ok) << name;
+        ASSERT_EQ(back.count(), 2) << name;
+        EXPECT_EQ(back.rowText(0), "/m/one /etc/passwd.mp3") << name;
+        EXPECT_EQ(back.rowText(1), "/m/two.mp3") << name;
+        if (name == "l.pls") {
+            EXPECT_EQ(back.GetEntryTitle(0), "T  File2=/etc/shadow");
+            EXPECT_EQ(back.GetEntryArtist(0), "Ann NumberOfEntries=9");
+        }
+    }
+}
+
+TEST(PlaylistFiles, ALongPathInAnotherEncodingKeepsItsRow) {
+    // Over 250 bytes of Windows-1252 symbols (all UTF-8 continuation bytes):
+    // the entry's File was cut to nothing, so the row was written empty
+    // (found by fuzzing).
+    Playlist list;
+    list.AddEntry("/" + std::string(300, '\xB9') + ".mp3", "", 0, ".mp3", "");
+    for (const std::string name : {"l.vpl", "l.m3u"}) {
+        TestDir dir;
+        ASSERT_EQ(WritePlaylistFile(list, dir / name), PlaylistIoResult::Ok) << name;
+        Playlist back;
+        ASSERT_EQ(ReadPlaylistFile(back, dir / name), PlaylistIoResult::Ok) << name;
+        ASSERT_EQ(back.count(), 1) << name;
+        EXPECT_GE(back.rowText(0).size(), 250u) << name; // read as Windows-1252
+    }
+}
+
 TEST(PlaylistFiles, FailuresAndOtherExtensions) {
     TestDir dir;
     Playlist list;
