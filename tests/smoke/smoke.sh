@@ -269,9 +269,10 @@ grep -qF "config.ini" "$work/full.log" || fail "full: the failed save is not on 
 ok "SIGTERM with a full disk reports the failed save and ends, old files intact"
 rm -f "$work/program/config.ini"
 
-# A lock that cannot be made: "Error memory allocation." and the program ends.
+# A lock that cannot be made (a folder in its place): a message that names
+# the file and the cause, and the program ends.
 rm -f "$XDG_RUNTIME_DIR/Velmora"
 mkdir "$XDG_RUNTIME_DIR/Velmora"
-expect_message_and_end nolock "Error memory allocation." 1
-ok "a lock that cannot be made ends the program"
+expect_message_and_end nolock "Velmora cannot start: the lock file $XDG_RUNTIME_DIR/Velmora cannot be opened: Is a directory." 1
+ok "a lock that cannot be made ends the program and says why"
 echo "smoke: passed"
