@@ -19,6 +19,10 @@ function(velmora_apply_common target)
                            -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(VELMORA_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
 endfunction()
 
 function(velmora_core_library name)
@@ -78,6 +82,12 @@ endfunction()
 # given as the ENVIRONMENT property of discovered tests keeps only its first
 # entry.)
 function(velmora_test_environment target env)
+  # Sanitizer builds: the suppressions of third-party libraries, unless the
+  # test names its own (a later assignment wins in env(1)).
+  if(VELMORA_SANITIZE)
+    set(supp ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+    set(env "LSAN_OPTIONS=suppressions=${supp}/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp;${env}")
+  endif()
   if(env)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
   endif()
