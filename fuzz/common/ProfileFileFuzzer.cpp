@@ -6,6 +6,7 @@
 #include "common/ConfigTable.h"
 #include "common/ProfileFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,18 @@ bool readsBackAsIs(const std::string& text) {
     if (blank(text.front()) || blank(text.back())) return false;
     return !(text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
              text.back() == text.front());
+}
+
+// The printed text has the same sections and keys, and with `values` the
+// same values (a written value is trimmed only when it is read again).
+void readsBackTheSame(const ProfileFile& file, bool values) {
+    const ProfileFile printed = ProfileFile::parse(file.text());
+    if (printed.sections() != file.sections()) std::abort();
+    for (const std::string& section : file.sections()) {
+        if (printed.keys(section) != file.keys(section)) std::abort();
+        for (const std::string& key : file.keys(section))
+            if (values && printed.value(section, key) != file.value(section, key)) std::abort();
+    }
 }
 
 void checkSameSettings(const ConfigValues& written, const ConfigValues& read) {
@@ -65,13 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The printed text reads back to the same sections, keys and values.
-    const ProfileFile printed = ProfileFile::parse(file.text());
-    if (printed.sections() != file.sections()) std::abort();
-    for (const std::string& section : file.sections()) {
-        if (printed.keys(section) != file.keys(section)) std::abort();
-        for (const std::string& key : file.keys(section))
-            if (printed.value(section, key) != file.value(section, key)) std::abort();
-    }
+    readsBackTheSame(file, true);
 
     // config.ini: every setting as the program reads it at start, written
     // back as at exit into the same file (its other lines stay), read again.
@@ -87,9 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConfigValues changed = settings;
     changed.setInteger(ConfigKey::PlaybackVolume, settings.integer(ConfigKey::PlaybackVolume) ^ 1);
     changed.setBool(ConfigKey::PlaybackRepeat, !settings.boolean(ConfigKey::PlaybackRepeat));
-    changed.setText(ConfigKey::OptionsLoadSkins, "Skin " + std::to_string(size));
+    // The skin's name is a folder's name: any bytes but "/", line breaks too.
+    // A line feed is written as a space; it cannot start a key of its own.
+    std::string skin(text.substr(0, 40));
+    std::erase(skin, '/');
+    changed.setText(ConfigKey::OptionsLoadSkins, skin);
     velmora::applyConfigValues(file, changed);
     file.deleteKey("EQ", "Gain");
+    readsBackTheSame(file, false);
+    std::replace(skin.begin(), skin.end(), '\n', ' ');
+    changed.setText(ConfigKey::OptionsLoadSkins, skin);
     const ConfigReader third(ProfileFile::parse(file.text()), {1280, 1024});
     checkSameSettings(changed, third.readAll());
     return 0;

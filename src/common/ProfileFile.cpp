@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <limits>
@@ -192,7 +193,11 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
     Line line;
     line.kind = Line::Key;
     line.name = std::string(trim(key));
+    // The value stays on its line: a line feed in it (a skin folder's name
+    // may hold one) would end the line and start keys or sections of its own.
+    // A carriage return ends no line here and stays.
     line.value = std::string(value);
+    std::replace(line.value.begin(), line.value.end(), '\n', ' ');
     line.raw = line.name + "=" + line.value;
 
     const std::size_t block = findSection(section);

@@ -9,7 +9,8 @@
 //  - Booleans are read as integers (anything but 0 is true), written "1"/"0".
 //  - Writing replaces an existing key in place, adds a new key at the end of
 //    its section and a new section at the end of the file. Other lines
-//    (comments, unknown keys) are kept as they are.
+//    (comments, unknown keys) are kept as they are. A line feed in a
+//    written value is written as a space.
 //  - A UTF-8 byte order mark at the start is skipped when reading and kept
 //    when the file is written again.
 // Parsing and printing are bytes in, bytes out; load() and save() are the only

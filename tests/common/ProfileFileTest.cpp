@@ -89,6 +89,18 @@ TEST(ProfileFile, LinesWithoutEqualsAndKeysBeforeAnySectionAreIgnored) {
     EXPECT_EQ(f.text(), "orphan=1\n[S]\njunk line\nk=v\n");
 }
 
+TEST(ProfileFile, AWrittenValueStaysOnItsLine) {
+    // A skin folder's name with line breaks wrote keys and a section of its
+    // own into config.ini (found by fuzzing).
+    auto f = ProfileFile::parse("[Options]\nHue=0\n");
+    f.writeString("Options", "LoadSkins", "Skin\nHue=99\r\n[General]\nTop=5");
+    const auto back = ProfileFile::parse(f.text());
+    EXPECT_EQ(back.sections(), std::vector<std::string>{"Options"});
+    EXPECT_EQ(back.keys("Options"), (std::vector<std::string>{"Hue", "LoadSkins"}));
+    EXPECT_EQ(back.readInteger("Options", "Hue", -1), 0);
+    EXPECT_EQ(back.readString("Options", "LoadSkins", ""), "Skin Hue=99\r [General] Top=5");
+}
+
 TEST(ProfileFile, AByteOrderMarkDoesNotHideTheFirstSection) {
     // config.ini after an editor saved it as "UTF-8 with BOM".
     auto f = ProfileFile::parse("\xEF\xBB\xBF[General]\r\nTop=317\r\n[Playback]\r\nVolume=50\r\n");
