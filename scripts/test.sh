@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds once and runs every test: formatting, unit
-# and window tests (ctest), the sanitizer build of the core tests, and the
-# smoke test of the real program under Xvfb.
+# and window tests (ctest), the smoke test of the real program under Xvfb,
+# then the sanitizer build (ASan+UBSan, windows included): its tests and a
+# scripted session of the real program that uses every window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELMORA_JOBS:-$(nproc)}
@@ -20,13 +21,17 @@ step "unit and window tests"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy VELMORA_FALLBACK_SINK="fakesink sync=true"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
-step "sanitizer build and core tests"
-bash scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
-
 step "smoke test"
-unset QT_QPA_PLATFORM
-bash tests/smoke/smoke.sh build/release
+(unset QT_QPA_PLATFORM; bash tests/smoke/smoke.sh build/release)
+
+step "sanitizer build"
+bash scripts/build.sh asan
+
+step "sanitizer tests (unit and window tests)"
+(source tests/sanitizers/env.sh
+ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600)
+
+step "sanitizer session (every window of the real program)"
+(unset QT_QPA_PLATFORM; bash tests/smoke/session.sh build/asan)
 
 step "all tests passed"
