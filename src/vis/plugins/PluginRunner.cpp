@@ -74,10 +74,11 @@ void renderLoop(std::shared_ptr<PluginRunner::Shared> shared, int width, int hei
 
 // The render threads that were asked to end but had not ended when stop()
 // gave up waiting. Each is joined once it has ended (by whoever looks
-// next: a runner's start or stop, a render thread about to start, or the
-// end of the program), and no render thread starts its renderer while one
-// of them still runs: plug-in libraries keep process-wide state, and two
-// instances of one must never overlap.
+// next: a runner's start or stop, a render thread about to start, or
+// waitForEndingThreads at the visualizer window's end), and no render
+// thread starts its renderer while one of them still runs: plug-in
+// libraries keep process-wide state, and two instances of one must never
+// overlap.
 struct EndingThreads {
     std::mutex mutex;
     std::condition_variable_any changed; // a thread on the list has ended
