@@ -6,7 +6,8 @@
 //     it; the render thread and Mesa's llvmpipe threads also on their own);
 //   - the longest gap of a 33 ms timer on the window thread meanwhile (the
 //     main window's motion timer runs at that period);
-//   - resident memory without and with the plug-in;
+//   - resident memory without and with the plug-in, and how long stopping
+//     it held the window thread;
 //   - projectM at 400 x 170 on each kind of GL context: Qt's where the
 //     platform offers it (run under X: bench/vis_plugins/run-gl.sh) and
 //     EGL's surfaceless one.
@@ -192,7 +193,12 @@ int main(int argc, char** argv) {
             // EGL's, or without GL).
             if (QtGlContext::liveContexts() > 0) label += " [Qt]";
             print(label.c_str(), measure(seconds, &window), idle);
+            // The window thread waits for the stop (at most the runner's limit).
+            QElapsedTimer stopping;
+            stopping.start();
             window.StopPlugin();
+            std::printf("%-28s stop held the window thread %.1f ms\n", "",
+                        double(stopping.nsecsElapsed()) / 1e6);
         };
         auto projectM = std::make_shared<ProjectMKind>(
             std::vector<fs::path>{ProjectMKind::systemPresetFolder()});
