@@ -92,9 +92,11 @@ struct Instances {
     }
 };
 
+// Never destroyed: a render thread still ending when the process ends
+// may still give its turn back.
 Instances& instances() {
-    static Instances all;
-    return all;
+    static auto* all = new Instances;
+    return *all;
 }
 
 } // namespace
