@@ -264,3 +264,32 @@ TEST(Engine, SeekingLandsOnTheAskedByte) {
     EXPECT_DOUBLE_EQ(engine.channelBytes2Seconds(h, 44100), 0.5);
     EXPECT_EQ(engine.channelSeconds2Bytes(h, 0.5), 44100u);
 }
+
+// A program that ends through exit() while it plays (Qt's X11 platform does
+// when the display goes away) runs the static destructors while SDL's device
+// thread still calls the mixing callback: the table of shared devices must
+// not be freed under it. An exit handler registered before the device opens
+// runs after that table's destructor and holds the exit open for a few
+// device blocks, so the callback surely runs in that time. In the sanitizer
+// build a read of the freed table ends the child with an error report
+// (valgrind reports it in a release build).
+TEST(Engine, ExitWhilePlayingLeavesTheDeviceThreadNothingFreed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::this_thread::sleep_for(300ms); });
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // Never destroyed: exit() does not unwind the stack either.
+            static Engine* engine = new Engine;
+            if (!engine->init(-1, 44100)) std::_Exit(3);
+            const Handle h = engine->streamCreate(44100, 2, ChannelFlags::SampleFloat,
+                                                  [](float* out, std::size_t n) {
+                                                      std::fill(out, out + 2 * n, 0.1f);
+                                                      return n;
+                                                  });
+            if (!engine->channelPlay(h, false)) std::_Exit(4);
+            if (!waitFor([&] { return engine->channelGetPosition(h) > 0; })) std::_Exit(5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -40,9 +40,12 @@ int subsystemUsers = 0; // guarded by subsystemMutex()
 
 using SharedDevice = SdlSharedDevice;
 
+// Never destroyed: a program that ends through exit() while it plays (Qt's
+// X11 platform does when the display goes away) runs the static destructors
+// while SDL's device threads still call the callback with these devices.
 std::vector<std::unique_ptr<SharedDevice>>& sharedDevices() { // guarded by subsystemMutex()
-    static std::vector<std::unique_ptr<SharedDevice>> devices;
-    return devices;
+    static auto* devices = new std::vector<std::unique_ptr<SharedDevice>>;
+    return *devices;
 }
 
 void callback(void* user, Uint8* stream, int length);
