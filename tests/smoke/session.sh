@@ -12,6 +12,7 @@
 #                     env LD_PRELOAD=... MALLOC_CHECK_=3)
 #   SESSION_SHOTS     a folder that receives screenshots of some steps
 #   SESSION_KEEP=1    the work folder is kept (its path is printed)
+#   SESSION_SLOW=N    every wait N times as long (valgrind: 5)
 set -euo pipefail
 build=$(cd "${1:?usage: session.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,8 +58,9 @@ wait_tenths() {
   while [ "$t" -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
   "$@" >/dev/null 2>&1
 }
-# Generous: a sanitizer build under load is slow.
-wait_for() { wait_tenths $(( $1 * 10 )) "${@:2}"; }
+# Generous: a sanitizer build under load is slow (and valgrind slower:
+# SESSION_SLOW multiplies every wait).
+wait_for() { wait_tenths $(( $1 * 10 * ${SESSION_SLOW:-1} )) "${@:2}"; }
 shot_number=0
 shot() {
   [ -n "${SESSION_SHOTS:-}" ] || return 0

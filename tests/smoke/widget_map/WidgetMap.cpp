@@ -8,7 +8,7 @@
 //   WINDOW_TITLE  CLASS  OBJECT_NAME  TEXT  X  Y  WIDTH  HEIGHT
 // (screen coordinates; rows of lists and tabs of tab bars have the class
 // "item" and "tab"). The file is replaced whole by a rename, never half
-// written.
+// written nor missing.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,6 +25,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -91,8 +93,8 @@ void writeMap(const QString& path) {
     }
     out.flush();
     file.close();
-    QFile::remove(path);
-    QFile::rename(path + ".new", path);
+    // rename(2) replaces the old map in one step: a reader never finds none.
+    std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData());
 }
 
 class WidgetMapPlugin : public QGenericPlugin {
