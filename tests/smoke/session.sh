@@ -355,6 +355,17 @@ for actor in "Bumpscope plugin" "libvisual analyzer" "jess plugin"; do
   sleep 2
   alive
 done
+# The running actor's settings (jess has a few), closed again.
+click Options 3 btnConfigVis
+wait_for 20 has_widget_anywhere 3 actorConfig || fail "Config opened no actor settings"
+actor_close() {
+  awk -F'\t' '$3 == "actorConfig" { w = $1 } w != "" && $1 == w && $4 == "Close" { print int($5 + $7 / 2), int($6 + $8 / 2); exit }' "$VELMORA_WIDGET_MAP"
+}
+xy=$(actor_close)
+[ -n "$xy" ] || fail "the actor settings have no Close button"
+# shellcheck disable=SC2086
+xdotool mousemove $xy click 1
+wait_for 20 eval '! has_widget_anywhere 3 actorConfig' || fail "the actor settings did not close"
 shot libvisual
 ok
 
@@ -459,6 +470,35 @@ wait_for 20 saved || fail "the ID3v2 tag was not saved"
 wait_for 5 boxes && close_boxes
 wait_for 10 eval '! boxes' || fail "the message box stayed open"
 click "Tags Editor" 3 CloseBut2
+ok
+
+begin "the converter (Music Ripper) on the playlist's entry"
+tab "Music Ripper"
+click Options 3 btnFromPlaylist
+wait_for 10 eval '[ -n "$(text_of Options EditFileName)" ]' || fail "Playlist put no file into Source"
+click Options 3 BtnDecode
+save_dialog() { xdotool search --all --onlyvisible --pid "$velmora" --name '^Destination to save the file$' 2>/dev/null | head -n1; }
+wait_for 20 eval '[ -n "$(save_dialog)" ]' || fail "Rip n Save asked for no destination"
+sleep 0.5
+xdotool type --delay 5 "$work/converted.wav"
+xdotool key Return
+# Whole: the header counts the minute of the MP3 (less its encoder delay).
+converted() { python3 -c "import sys, wave; sys.exit(wave.open(sys.argv[1]).getnframes() < 44100 * 55)" "$work/converted.wav"; }
+wait_for 60 converted || fail "no converted file ($(text_of Options LabelOp))"
+close_boxes
+ok "$(text_of Options LabelOp)"
+
+begin "the magnifier and the search box"
+xdotool key ctrl+alt+m
+wait_for 20 shown Magnifier || fail "Ctrl+Alt+M did not open the magnifier"
+xdotool mousemove --window "$(window Magnifier)" 100 100 click --repeat 2 --delay 80 1
+wait_for 20 hidden Magnifier || fail "a double-click did not close the magnifier"
+xdotool key ctrl+alt+z
+sleep 1
+xdotool type --delay 20 "tmorning"
+sleep 0.5
+xdotool key Escape ctrl+alt+z
+alive
 ok
 
 begin "close request"
