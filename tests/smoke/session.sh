@@ -371,7 +371,6 @@ ok
 
 begin "projectM, full screen on and off, closed while it runs"
 choose_kind projectM
-first_plugin=$(awk -F'\t' '$1 == "Options" && $2 == "item" && $3 == "PluginList" { print $4; exit }' "$VELMORA_WIDGET_MAP")
 plugin_row() { awk -F'\t' '$1 == "Options" && $2 == "item" { n++; if (n == 1) { print int($5 + $7 / 2), int($6 + $8 / 2); exit } }' "$VELMORA_WIDGET_MAP"; }
 wait_for 20 eval '[ -n "$(plugin_row)" ]' || fail "no projectM preset folder listed"
 # shellcheck disable=SC2046
