@@ -16,41 +16,10 @@ if [ -z "${VELMORA_IN_BUS:-}" ]; then
   VELMORA_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d /tmp/velmora-desktop-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "desktop: FAIL: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  exit 1
-}
-ok() { echo "desktop: ok: $*"; }
-wait_tenths() {
-  local t=$1; shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  "$@" >/dev/null 2>&1
-}
-wait_for() { local s=$1; shift; wait_tenths $(( s * 10 )) "$@"; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-exec 3>&-
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-export VELMORA_FALLBACK_SINK="fakesink sync=true"
-unset QT_QPA_PLATFORM
-
-mkdir "$work/program" "$work/music"
-cp "$build/src/app/velmora" "$work/program/"
+source "$here/../support/program_session.sh" desktop
+start_xvfb
+install_program "$build"
+mkdir "$work/music"
 sox -n -r 44100 -c 2 -b 16 "$work/music/first tone.wav" synth 30 sine 440 vol 0.3
 sox -n -r 44100 -c 2 -b 16 "$work/music/second.wav" synth 30 sine 660 vol 0.3
 pc() { playerctl -p velmora "$@"; }

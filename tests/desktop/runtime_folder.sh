@@ -17,32 +17,14 @@ for tool in setpriv sox; do
 done
 id nobody >/dev/null 2>&1 || { echo "runtime-folder: no user nobody"; exit 77; }
 
-work=$(mktemp -d /tmp/velmora-runtime-XXXXXX)
+source "$(dirname "$0")/../support/program_session.sh" runtime-folder
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "runtime-folder: FAIL: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  exit 1
-}
-ok() { echo "runtime-folder: ok: $*"; }
-wait_for() {
-  local t=$(( $1 * 10 )); shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  "$@" >/dev/null 2>&1
-}
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
 
 unset XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy VELMORA_FALLBACK_SINK="fakesink sync=true"
-mkdir "$work/program" "$work/music"
-cp "$build/src/app/velmora" "$work/program/"
+install_program "$build"
+mkdir "$work/music"
 chmod -R a+rX "$work/program"
 sox -n -r 44100 -c 2 -b 16 "$work/music/tone.wav" synth 20 sine 440 vol 0.3
 

@@ -12,23 +12,7 @@ for tool in Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "radio_close: $tool missing (bash scripts/deps.sh)"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/velmora-radio-close-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "radio_close: FAIL: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  exit 1
-}
-wait_tenths() {
-  local t=$1; shift
-  while [ "$t" -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  "$@" >/dev/null 2>&1
-}
+source "$(dirname "$0")/../support/program_session.sh" radio_close
 now_ms() { date +%s%3N; }
 
 # The server: each request is noted in requests.log; the answer's status
@@ -63,20 +47,8 @@ disown $!
 wait_tenths 50 test -s "$work/port" || fail "the server did not start"
 url="http://127.0.0.1:$(cat "$work/port")/station"
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-disown $!
-wait_tenths 100 test -s "$work/display" || fail "Xvfb did not start"
-exec 3>&-
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-export VELMORA_FALLBACK_SINK="fakesink sync=true"
-unset QT_QPA_PLATFORM
-mkdir "$work/program"
-cp "$build/src/app/velmora" "$work/program/"
+start_xvfb
+install_program "$build"
 
 requests() { [ -f "$work/requests.log" ] && wc -l < "$work/requests.log" || echo 0; }
 

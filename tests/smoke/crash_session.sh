@@ -18,42 +18,11 @@ if [ -z "${VELMORA_IN_BUS:-}" ]; then
   VELMORA_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d /tmp/velmora-crash-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "crash: FAIL: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  [ -f "$config" ] && { echo "--- config.ini"; cat "$config"; } >&2
-  exit 1
-}
-ok() { echo "crash: ok: $*"; }
-wait_tenths() {
-  local t=$1; shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  "$@" >/dev/null 2>&1
-}
-wait_for() { local s=$1; shift; wait_tenths $(( s * 10 )) "$@"; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-exec 3>&-
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-export VELMORA_FALLBACK_SINK="fakesink sync=true"
-unset QT_QPA_PLATFORM
-
-mkdir "$work/program" "$work/music"
-cp "$build/src/app/velmora" "$work/program/"
+source "$(dirname "$0")/../support/program_session.sh" crash
+on_fail() { [ -f "${config:-}" ] && { echo "--- config.ini"; cat "$config"; }; }
+start_xvfb
+install_program "$build"
+mkdir "$work/music"
 for f in a b c d e; do
   sox -n -r 44100 -c 2 -b 16 "$work/music/$f.wav" synth 20 sine 440 vol 0.2
 done

@@ -6,33 +6,14 @@
 set -euo pipefail
 build=$(cd "${1:?usage: smoke.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/velmora-smoke-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "smoke: FAIL: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  # Where a program that is still running hangs, for the record.
+source "$here/../support/program_session.sh" smoke
+# Where a program that is still running hangs, for the record.
+on_fail() {
   for p in "${pids[@]:1}"; do
     kill -0 "$p" 2>/dev/null && command -v gdb >/dev/null &&
-      gdb -p "$p" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(#|Thread)' >&2
+      gdb -p "$p" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(#|Thread)'
   done
-  exit 1
 }
-ok() { echo "smoke: ok: $*"; }
-
-# Wait up to $1 tenths of a second for a command to succeed.
-wait_tenths() {
-  local t=$1; shift
-  while [ $t -gt 0 ]; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; t=$((t - 1)); done
-  "$@" >/dev/null 2>&1
-}
-# Wait up to $1 seconds for a command to succeed.
-wait_for() { local s=$1; shift; wait_tenths $(( s * 10 )) "$@"; }
 
 # Starts another copy of the program that must show a message (closed by the
 # user) and end with the given exit code.
@@ -54,22 +35,12 @@ expect_message_and_end() {
   wait "$pid" || rc=$?
   [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, not $code"
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 has_window() { [ -n "$(xdotool search --pid "$1" 2>/dev/null | head -n1)" ]; }
 
-# A display of our own, numbered by Xvfb itself so parallel runs do not collide.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+start_xvfb
 
 # An empty program folder holding only the executable.
-mkdir "$work/program"
-cp "$build/src/app/velmora" "$work/program/"
+install_program "$build"
 [ -e "$work/program/config.ini" ] && fail "program folder not empty"
 
 "$work/program/velmora" > "$work/first.log" 2>&1 &
