@@ -2,7 +2,8 @@
 # Installs what is missing, builds once and runs every test: formatting, unit
 # and window tests (ctest), the smoke test of the real program under Xvfb,
 # then the sanitizer build (ASan+UBSan, windows included): its tests and a
-# scripted session of the real program that uses every window.
+# scripted session of the real program that uses every window; the
+# visualisation plug-ins under memcheck and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELMORA_JOBS:-$(nproc)}
@@ -24,6 +25,9 @@ ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 step "smoke test"
 (unset QT_QPA_PLATFORM; bash tests/smoke/smoke.sh build/release)
 
+step "visualisation plug-ins under valgrind's memcheck"
+(unset QT_QPA_PLATFORM; bash tests/vis_plugins/valgrind_plugins.sh build/release)
+
 step "sanitizer build"
 bash scripts/build.sh asan
 
@@ -33,5 +37,8 @@ step "sanitizer tests (unit and window tests)"
 
 step "sanitizer session (every window of the real program)"
 (unset QT_QPA_PLATFORM; bash tests/smoke/session.sh build/asan)
+
+step "fuzz targets on their seeds"
+bash scripts/fuzz-ci.sh 6
 
 step "all tests passed"
