@@ -389,7 +389,14 @@ TEST(PluginRunner, TwoRunnersNeverHaveTwoProjectMInstancesAtOnce) {
         a.start(kind.makeRenderer(stockPresets(), cycle), 200, 100);
         b.start(kind.makeRenderer(stockPresets(), cycle + 1), 200, 100);
         if (cycle % 2) {
-            ASSERT_TRUE(runsOrFailed(a));
+            // Their threads race for the turn: either may draw first while
+            // the other waits.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return a.frames() > 0 || b.frames() > 0 ||
+                           a.status() == PluginRunner::Status::Failed;
+                },
+                slowLimit()));
         }
         EXPECT_TRUE(a.stop(slowLimit()));
         if (cycle % 2) {
