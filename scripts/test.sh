@@ -3,7 +3,8 @@
 # and window tests (ctest), the smoke test of the real program under Xvfb,
 # then the sanitizer build (ASan+UBSan, windows included): its tests and a
 # scripted session of the real program that uses every window; the
-# visualisation plug-ins under memcheck and a short run of every fuzz target.
+# visualisation plug-ins under memcheck, the ThreadSanitizer tree's tests of
+# the threaded parts and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELMORA_JOBS:-$(nproc)}
@@ -37,6 +38,9 @@ step "sanitizer tests (unit and window tests)"
 
 step "sanitizer session (every window of the real program)"
 (unset QT_QPA_PLATFORM; bash tests/smoke/session.sh build/asan)
+
+step "ThreadSanitizer build and the threaded parts' tests"
+bash scripts/tsan.sh
 
 step "fuzz targets on their seeds"
 bash scripts/fuzz-ci.sh 6
