@@ -68,6 +68,34 @@ bool isGlActor(const char* name) {
     return false;
 }
 
+// Ends an actor made with visual_actor_new(), with what libvisual 0.4 does
+// not release itself when the actor goes: the song info strings set on the
+// plug-in (and the copy the actor keeps to compare them), and the
+// environment entry visual_actor_new() adds to the plug-in. Under the lock.
+void releaseActor(VisActor* actor) {
+    if (VisPluginData* plugin = visual_actor_get_plugin(actor)) {
+        if (VisSongInfo* song = visual_actor_get_songinfo(actor))
+            visual_songinfo_free_strings(song);
+        visual_plugin_environ_remove(plugin, VISUAL_ACTOR_PLUGIN_ENVIRON);
+    }
+    visual_songinfo_free_strings(&actor->songcompare);
+    visual_object_unref(VISUAL_OBJECT(actor));
+}
+
+// Ends a VisAudio. libvisual 0.4's list destructor frees every other entry
+// only (it steps past the entry that follows each one it deletes), which
+// loses the right channel of a stereo pool with its sound each time a pool
+// goes: its channels are released here from the list's head first.
+void releaseAudio(VisAudio* audio) {
+    if (audio->samplepool && audio->samplepool->channels) {
+        VisList* channels = audio->samplepool->channels;
+        VisListEntry* entry = nullptr;
+        while ((entry = channels->head) != nullptr)
+            visual_list_destroy(channels, &entry);
+    }
+    visual_object_unref(VISUAL_OBJECT(audio));
+}
+
 class LibvisualRenderer : public Renderer {
 public:
     // gl: the actor draws with OpenGL, on a context made here on the owner's
@@ -80,9 +108,9 @@ public:
         const std::lock_guard guard(libvisualLock());
         // A GL actor frees its GL objects: its context is still current here
         // (it goes after this body).
-        if (actor_) visual_object_unref(VISUAL_OBJECT(actor_));
+        if (actor_) releaseActor(actor_);
         if (video_) visual_object_unref(VISUAL_OBJECT(video_));
-        if (audio_) visual_object_unref(VISUAL_OBJECT(audio_));
+        if (audio_) releaseAudio(audio_);
     }
 
     bool start(int width, int height, std::string* error) override {
@@ -166,7 +194,7 @@ public:
         // A fresh pool for each block: libvisual's pool keeps a second of
         // sound by its clock and hands actors its oldest part, which would
         // show the music of a second ago (or another song's).
-        visual_object_unref(VISUAL_OBJECT(audio_));
+        releaseAudio(audio_);
         audio_ = visual_audio_new();
         VisBuffer* buffer =
             visual_buffer_new_with_buffer(stereo_.data(), pooledSize(stereo_.size()), nullptr);
@@ -337,12 +365,12 @@ bool LibvisualKind::parameters(const PluginEntry& plugin, std::vector<ActorParam
             }
             VisActor* actor = visual_actor_new(plugin.id.c_str());
             if (!actor || visual_actor_realize(actor) != VISUAL_OK) {
-                if (actor) visual_object_unref(VISUAL_OBJECT(actor));
+                if (actor) releaseActor(actor);
                 if (error) *error = "the actor \"" + plugin.id + "\" did not start";
                 return false;
             }
             params = libvisual::describeActor(actor);
-            visual_object_unref(VISUAL_OBJECT(actor));
+            releaseActor(actor);
             libvisual::rememberDescription(plugin.id, params);
         }
     }
