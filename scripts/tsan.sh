@@ -19,8 +19,8 @@ export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppres
 pattern=$(for t in "${targets[@]}"; do
   "$tree/tests/"*"/$t" --gtest_list_tests | awk '/^[^ ]/{s=$1} /^  /{print s $1}'
 done | sed 's/[][().*+?^$|\\]/\\&/g' | paste -sd'|')
-# Left out: the two radio tests that time the UI thread's longest gap (under
-# 100 ms), which the sanitizer's slowdown alone exceeds; the other radio
-# worker tests run.
-slow='RadioConnectionTest\.(AStationReportsItsHeadersAndWholeTitleThenPlays|AStalledOrLyingDownloadEndsTheWaitAndPlaysWhatCame)'
+# Left out: the three radio tests that time the UI thread's longest gap
+# (under 100 ms), which the sanitizer's slowdown alone exceeds; the other
+# radio worker tests run.
+slow='RadioConnectionTest\.(AStationReportsItsHeadersAndWholeTitleThenPlays|AStalledOrLyingDownloadEndsTheWaitAndPlaysWhatCame|EveryFailedConnectionSaysWhyWithoutHoldingTheUiThread)'
 ctest --test-dir "$tree" --output-on-failure -j "$jobs" --timeout 900 -R "^($pattern)\$" -E "^($slow)\$"
