@@ -60,6 +60,17 @@ struct Recorder {
         EXPECT_EQ(f().recordChannel, 0u);
         EXPECT_TRUE(f().btnRec->isVisibleTo(&f()));
     }
+    // Clicks the record button and returns how many times it asked for a
+    // file (the dialog is answered with a cancel).
+    int dialogsAskedByAClick() {
+        int asked = 0;
+        f().chooseRecordingFile = [&asked] {
+            ++asked;
+            return MainWindow::RecordingTarget{};
+        };
+        f().btnRecClick();
+        return asked;
+    }
 };
 
 } // namespace
@@ -128,13 +139,7 @@ TEST(Recorder, AFullDiskStopsTheRecordingAndSaysSo) {
                 return r.f().engine().channelIsActive(r.f().recordChannel) ==
                        audio::ActiveState::Stopped;
             }));
-            int asked = 0;
-            r.f().chooseRecordingFile = [&asked] {
-                ++asked;
-                return MainWindow::RecordingTarget{};
-            };
-            r.f().btnRecClick();
-            EXPECT_EQ(asked, 0) << "a stop click opened the save dialog";
+            EXPECT_EQ(r.dialogsAskedByAClick(), 0) << "a stop click opened the save dialog";
             ASSERT_EQ(r.messages.size(), 1u);
             // The posted end, delivered now, finds nothing left to do.
             QCoreApplication::sendPostedEvents();
@@ -172,13 +177,7 @@ TEST(Recorder, AFullDiskStopsTheRecordingAndSaysSo) {
         }
 
         // The button shown starts a new recording: the save dialog is asked.
-        int asked = 0;
-        r.f().chooseRecordingFile = [&asked] {
-            ++asked;
-            return MainWindow::RecordingTarget{};
-        };
-        r.f().btnRecClick();
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(r.dialogsAskedByAClick(), 1);
     }
 }
 
@@ -214,13 +213,7 @@ TEST(Recorder, ACancelledDialogRecordsNothing) {
     EXPECT_EQ(r.f().recordChannel, 0u);
     // The stop-record picture shows; its next click opens the dialog again.
     EXPECT_TRUE(r.f().imgStopRecording->isVisibleTo(&r.f()));
-    int asked = 0;
-    r.f().chooseRecordingFile = [&asked] {
-        ++asked;
-        return MainWindow::RecordingTarget{};
-    };
-    r.f().btnRecClick();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.dialogsAskedByAClick(), 1);
 }
 
 TEST(Recorder, InputNamesLongerThanTheBoxAreShownWhole) {
